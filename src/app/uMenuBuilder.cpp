@@ -1,0 +1,54 @@
+#include "app/uMenuBuilder.h"
+
+#include "platform/uQtPlatform.h"
+
+namespace kv {
+
+std::string MenuCaption(const TMenuExRec& record) {
+  return record.Caption.empty() ? record.Name : record.Caption;
+}
+
+void TMenuBuilder::Build(uint8_t menuNumber, QMenuBar& target, TMenuList& records) {
+  BuildInto(menuNumber, target, records, false);
+}
+
+void TMenuBuilder::Build(uint8_t menuNumber, QMenu& target, TMenuList& records) {
+  BuildInto(menuNumber, target, records, false);
+}
+
+template <class Target>
+void TMenuBuilder::BuildInto(uint8_t menuNumber, Target& target, TMenuList& records, bool nested) {
+  for (const std::unique_ptr<TMenuExRec>& owned : records) {
+    TMenuExRec& record = *owned;
+    if (record.MenuNumber != menuNumber) continue;
+    const QString caption = QtText(MenuCaption(record));
+    TScriptItem* script = record.Script.ID != -1 ? &record.Script : nullptr;
+    if (!record.Children.empty()) {
+      QMenu* submenu = target.addMenu(caption);
+      QAction* entry = submenu->menuAction();
+      // Nested submenus follow their record's visible flag; those at the top are always shown.
+      entry->setVisible(!nested || record.Visible != 0);
+      FEntries.insert(entry);
+      if (script) {
+        script->ActualSender = entry;
+        // A submenu entry that carries a command runs it when the submenu's own entry is triggered.
+        QObject::connect(entry, &QAction::triggered, [script] { script->Execute(); });
+      }
+      BuildInto(menuNumber, *submenu, record.Children, true);
+      continue;
+    }
+    if (record.Caption == "-") {
+      target.addSeparator();
+      continue;
+    }
+    QAction* entry = target.addAction(caption);
+    entry->setVisible(record.Visible != 0);
+    FEntries.insert(entry);
+    if (script) {
+      script->ActualSender = entry;
+      QObject::connect(entry, &QAction::triggered, [script] { script->Execute(); });
+    }
+  }
+}
+
+} // namespace kv
