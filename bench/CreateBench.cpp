@@ -44,10 +44,10 @@ TManifestFolder& Folder(int count) {
 
 void BM_CreatePictures(benchmark::State& state) {
   const TManifestFolder& folder = Folder(static_cast<int>(state.range(0)));
-  kv::InstallPackagePictureSteps(folder.Dir.file("all.kvjc"));
+  const kv::TPackageServices services = kv::ProgramPackageServices(folder.Dir.file("all.kvjc"));
   int64_t size = 0;
   for (auto _ : state) {
-    kv::TJigsawProject2 project;
+    kv::TJigsawProject2 project(services);
     kvtools::LoadManifest(folder.Manifest, project);
     project.CompletePictureCuts();
     if (project.PictureCuts.size() != project.Pictures.size()) state.SkipWithError("a picture was not cut");
@@ -55,8 +55,6 @@ void BM_CreatePictures(benchmark::State& state) {
     project.SaveToStream(package);
     size = package.Size();
   }
-  kv::TExecDataWriter::SetPictureSteps(nullptr);
-  kv::TJigsawProject2::SetPictureCutBuilder({});
   state.counters["package_MB"] = static_cast<double>(size) / 1e6;
 }
 BENCHMARK(BM_CreatePictures)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -78,15 +78,16 @@ void BM_PackageSave(benchmark::State& state) {
   auto& f = Fixture();
   const kvtest::TempDir dir;
   kvtest::WriteFileBytes(dir.file("all.kvjc"), kvtest::GeneratedLibraryBytes());
-  kv::InstallPackagePictureSteps(dir.file("all.kvjc"));
+  // The fixture's model as a program makes it, with the piece engine's steps.
+  kv::TJigsawProject2 project(kv::ProgramPackageServices(dir.file("all.kvjc")));
+  project.Assign(f.Project);
   int64_t size = 0;
   for (auto _ : state) {
     kv::TMemoryStream package;
-    f.Project.SaveToStream(package);
+    project.SaveToStream(package);
     size = package.Size();
     benchmark::DoNotOptimize(package.Memory());
   }
-  kv::TExecDataWriter::SetPictureSteps(nullptr);
   state.SetBytesProcessed(state.iterations() * f.InflatedSize);
   state.counters["package_MB"] = static_cast<double>(size) / 1e6;
 }

@@ -20,7 +20,7 @@ namespace {
 // The banner's picture; a click runs its script with the picture as the sender.
 class TBannerPicture : public QLabel {
 public:
-  using QLabel::QLabel;
+  TBannerPicture(const TScriptCommandRunner& run, QWidget* parent) : QLabel(parent), FRun(run) {}
   const TScriptItem* Script = nullptr;
 
 protected:
@@ -31,8 +31,11 @@ protected:
     TScriptItem script;
     script.Assign(*Script);
     script.ActualSender = this;
-    script.Execute();
+    script.Execute(FRun);
   }
+
+private:
+  const TScriptCommandRunner& FRun;
 };
 
 QImage ToImage(const TDecodedPicture& picture) {
@@ -43,7 +46,8 @@ QImage ToImage(const TDecodedPicture& picture) {
 
 } // namespace
 
-TBannerPanel::TBannerPanel(QWidget* parent) : QWidget(parent), FPicture(new TBannerPicture(this)) {
+TBannerPanel::TBannerPanel(const TScriptCommandRunner& run, QWidget* parent)
+    : QWidget(parent), FPicture(new TBannerPicture(run, this)) {
   setObjectName("pnlBanner");
   setFixedHeight(DesignHeight);
   QPalette palette = this->palette();

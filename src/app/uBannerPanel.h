@@ -21,7 +21,8 @@ public:
   // The strip's height for banners of this height, bounded by the screen.
   int StripHeight(int bannersHeight) const;
 
-  explicit TBannerPanel(QWidget* parent = nullptr);
+  // A click on a banner runs its script through run, which must outlive the panel.
+  TBannerPanel(const TScriptCommandRunner& run, QWidget* parent = nullptr);
   ~TBannerPanel() override;
 
   // Every banner of the list, in order, from the first; the strip is shown when the list holds any and

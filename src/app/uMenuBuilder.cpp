@@ -47,7 +47,7 @@ void TMenuBuilder::BuildInto(uint8_t menuNumber, Target& target, TMenuList& reco
     if (script) {
       script->ActualSender = entry;
       FCommandEntries.emplace_back(entry, script->ID);
-      QObject::connect(entry, &QAction::triggered, [script] { script->Execute(); });
+      QObject::connect(entry, &QAction::triggered, [this, script] { script->Execute(FRun); });
     }
   }
 }

@@ -17,6 +17,9 @@ namespace kv {
 
 class TMenuBuilder {
 public:
+  // Entries run their scripts through run, which must outlive the builder.
+  explicit TMenuBuilder(const TScriptCommandRunner& run) : FRun(run) {}
+
   void Build(uint8_t menuNumber, QMenuBar& target, TMenuList& records);
   void Build(uint8_t menuNumber, QMenu& target, TMenuList& records);
 
@@ -28,6 +31,7 @@ private:
   // Adds the records' entries through the target's add functions.
   template <class Target> void BuildInto(uint8_t menuNumber, Target& target, TMenuList& records, bool nested);
 
+  const TScriptCommandRunner& FRun;
   // Guarded: a menu built again deletes the entries of the one before.
   std::vector<std::pair<QPointer<QAction>, int32_t>> FCommandEntries;
 };

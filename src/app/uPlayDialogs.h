@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/uKVTypes.h"
+#include "data/uScriptAction.h"
 
 #include <cstdint>
 #include <string>
@@ -54,6 +55,8 @@ public:
   virtual void ShowWindow() = 0;
   // A game has just started (new, restored or resumed): the player's own view choices go onto it.
   virtual void GameStarted() = 0;
+  // Runs the package's actions as the window's menus and buttons run scripts.
+  virtual void RunActions(const TActionItem& actions) = 0;
   // Closes the window; the close query decides.
   virtual void CloseWindow() = 0;
   // Ends the program once control returns to the message loop.

@@ -293,7 +293,7 @@ void TPlayFlow::FinishGame() {
   const int32_t firstAction = end.ScriptCount() > 0 ? end.Scripts(0).ID : 0;
   const bool actionsHandleEnd = firstAction != 0 && firstAction != IdOf(TCommand::cmNone);
   if (actionsHandleEnd)
-    end.Execute();
+    FDialogs.RunActions(end);
   else
     WinDialog(FLastLevel);
   FSession.SetCheatCount(0);

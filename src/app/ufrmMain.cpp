@@ -42,6 +42,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <chrono>
 #include <filesystem>
@@ -83,7 +84,7 @@ std::string TfrmMain::FormatClock(int64_t seconds) {
 }
 
 TfrmMain::TfrmMain(std::string executablePath, std::vector<std::string> arguments, IMessageBoxes* boxes)
-    : FBoxesOverride(boxes), FLocator(std::move(executablePath), std::move(arguments), PackageServices()) {
+    : FBoxesOverride(boxes), FLocator(executablePath, std::move(arguments), PackageServices(executablePath)) {
   FormCreate();
 }
 
@@ -91,8 +92,10 @@ TfrmMain::~TfrmMain() {
   FormDestroy();
 }
 
-TPackageServices TfrmMain::PackageServices() {
-  TPackageServices services = ProgramPackageServices();
+TPackageServices TfrmMain::PackageServices(const std::string& program) {
+  // The piece library the player cuts and writes with lies beside its program.
+  TPackageServices services =
+      ProgramPackageServices((std::filesystem::path(program).parent_path() / "all.kvjc").string());
   // What a load goes on from ("Cannot create object …") is said, not only recorded.
   services.ErrorReporter = [this](const std::string& message) {
     if (FPlatform) FPlatform->Boxes().ShowError(message);
@@ -161,7 +164,7 @@ void TfrmMain::CreatePlayingArea() {
   auto* column = new QVBoxLayout(client);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  FBannerPanel = new TBannerPanel(client);
+  FBannerPanel = new TBannerPanel(FRunScript, client);
   column->addWidget(FBannerPanel);
   auto area = std::make_unique<TQtPaintBox>();
   FPlayingArea = area.get();
@@ -182,9 +185,9 @@ void TfrmMain::CreateMenus() {
   FPopupSeam = std::make_unique<TQtPopupMenu>(*FPopup);
   menuBar()->setNativeMenuBar(false);
   SetToolbarTheme("Sentimox");
-  SetScriptCommandHook([this](void* sender, int32_t id, const TScriptParameter& parameter) {
+  FRunScript = [this](void* sender, int32_t id, const TScriptParameter& parameter) {
     ExecuteCommand(sender, id, parameter);
-  });
+  };
 }
 
 void TfrmMain::InstallFileDialogs() {
@@ -273,21 +276,21 @@ void TfrmMain::RunStartActions() {
   // The start actions run with the window hidden; one that starts a game shows it again.
   if (project->StartActions.ScriptCount() > 0) hide();
   FRunningStartActions = true;
-  project->StartActions.Execute();
+  project->StartActions.Execute(FRunScript);
   if (FFlow->ExitRequested()) Terminate();
   FRunningStartActions = false;
 }
 
 void TfrmMain::FormDestroy() {
-  // The exit actions run while the commands still reach this window; only then is the hook taken away.
+  // The exit actions run while the commands still reach this window; only then is the runner emptied.
   if (TJigsawProject2* project = Project()) {
     try {
-      project->ExitActions.Execute();
+      project->ExitActions.Execute(FRunScript);
     } catch (const std::exception& error) {
       if (FPlatform) FPlatform->Boxes().ShowError(error.what());
     }
   }
-  SetScriptCommandHook({});
+  FRunScript = {};
   FEngine.SetPopupMenu(nullptr);
   // A game left unfinished is kept for the next start, and how the player last looked at it.
   RememberViewChoices();
@@ -329,6 +332,10 @@ void TfrmMain::HighScoresChanged() {
 
 void TfrmMain::Terminate() {
   FFlow->RequestTerminate();
+}
+
+void TfrmMain::RunActions(const TActionItem& actions) {
+  actions.Execute(FRunScript);
 }
 
 void TfrmMain::EndProgram() {
@@ -486,10 +493,43 @@ void TfrmMain::CloseWindow() {
   close();
 }
 
-void TfrmMain::LayoutWindow() {
-  // The window over the screen's work area; the shaped and full-screen styles keep the same layout here.
+QRect TfrmMain::WorkAreaClient() const {
   const TRect work = FPlatform->Services().Screen->WorkArea();
-  setGeometry(work.Left, work.Top, work.Width(), work.Height());
+  return QRect(work.Left, work.Top, work.Width(), work.Height()).marginsRemoved(FFrameMargins);
+}
+
+void TfrmMain::FitFrameToWorkArea() {
+  if (!FPlatform || !isVisible() || isMaximized() || isFullScreen()) return;
+  const QRect frame = frameGeometry(), client = geometry();
+  const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                         frame.right() - client.right(), frame.bottom() - client.bottom());
+  // Once per frame: a window the player moves or sizes afterwards stays where it was put.
+  if (margins == FFrameMargins) return;
+  FFrameMargins = margins;
+  setGeometry(WorkAreaClient());
+  if (FSession && FSession->Board()) FSession->RefitPlayingArea();
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (QWindow* native = windowHandle()) {
+    native->removeEventFilter(this);
+    native->installEventFilter(this);
+  }
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  // A window manager frames the window after it is mapped, and exposes it then; the fit waits for the
+  // exposure to be handled.
+  if (watched == windowHandle() && event->type() == QEvent::Expose)
+    QTimer::singleShot(0, this, [this] { FitFrameToWorkArea(); });
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::LayoutWindow() {
+  // The window with its frame over the screen's work area (the frame as last seen; none before the window
+  // was first shown); the shaped and full-screen styles keep the same layout here.
+  setGeometry(WorkAreaClient());
   PlaceBanners();
   // Laid out now, also while the window is hidden: the session reads the playing area's size when it
   // prepares. The bars take their final height from their style only once polished.
@@ -813,8 +853,7 @@ void TfrmMain::ExportGameCommand(void*, const TScriptParameter&) {
   const std::string output =
       AskSaveFileName("Save Executable Output As", "Windows Executable (*.exe)|*.exe", "");
   if (output.empty()) return;
-  // The package as the writer makes it, with the piece library beside the program.
-  InstallPackagePictureSteps();
+  // The package as the writer makes it, with the piece library beside the program (the model's services).
   TMemoryStream package;
   project->SaveToStream(package);
   MakeGame(package, *project, {picture}, output, FLocator.ExecutablePath());

@@ -75,6 +75,10 @@ public:
   void LayoutWindow();
   // The package's banners in the strip over the playing area; the strip hidden when there are none.
   void PlaceBanners();
+  // The work area less the window manager's frame: where the window's client area goes.
+  QRect WorkAreaClient() const;
+  // Fits the outer frame into the work area when the frame is new.
+  void FitFrameToWorkArea();
   TBannerPanel* BannerPanel() const { return FBannerPanel; }
   // The session's progress: kind 0 begins, 1 steps, 2 ends.
   void ProgressHandler(int32_t kind, const std::string& text, int32_t percent);
@@ -117,6 +121,10 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  // The window manager's frame becomes known once the window is mapped; each exposure of the native window
+  // checks whether it is new, and the outer frame is then fitted.
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   // ---- creation, in its steps
@@ -130,8 +138,9 @@ private:
   bool LoadGameData();
   void AttachProject();
   void RunStartActions();
-  // The program's package services, with this window telling the errors a load goes on from.
-  TPackageServices PackageServices();
+  // The package services of the given program (its piece library beside it), with this window telling the
+  // errors a load goes on from.
+  TPackageServices PackageServices(const std::string& program);
   // The keeper of unfinished games for the package that was read.
   void KeepGames();
   void FormDestroy();
@@ -158,6 +167,7 @@ private:
   void HideWindow() override;
   void ShowWindow() override;
   void GameStarted() override;
+  void RunActions(const TActionItem& actions) override;
   void CloseWindow() override;
   void EndProgram() override;
 
@@ -209,6 +219,9 @@ private:
   void RememberViewChoices();
 
   IMessageBoxes* FBoxesOverride;
+  // The package's scripts run the window's commands through this; emptied once the exit actions ran, so
+  // that nothing reaches a window on its way out.
+  TScriptCommandRunner FRunScript;
   // The playing area's skin and engine outlive the session that draws with them.
   TKVGamesSkin FSkin;
   TKVGR32GraphicEngine FEngine{FSkin};
@@ -229,11 +242,13 @@ private:
   TQtPaintBox* FPlayingArea = nullptr; // owned by the graphic engine
   TBannerPanel* FBannerPanel = nullptr;
   std::array<QLabel*, 4> FStatus{};
-  TMenuBuilder FMenuEntries;
+  TMenuBuilder FMenuEntries{FRunScript};
   QMenu* FPopup = nullptr;
   std::string FToolbarTheme;
   std::unique_ptr<IPopupMenu> FPopupSeam; // the engine's view of FPopup
   int32_t FCurrentSkin = 0;
+  // The frame the window manager draws around the window, as last fitted into the work area.
+  QMargins FFrameMargins;
   // HTML pages shown while the start actions run are modal.
   bool FRunningStartActions = false;
   // Set by commands whose effect should close an open HTML page.

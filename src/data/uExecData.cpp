@@ -15,11 +15,6 @@ constexpr int32_t kIdLimit = 2147483647;  // ids are drawn from [0, 2^31 - 1)
 constexpr uint32_t kPictureIds = 65535;   // 1..65535
 constexpr uint32_t kWallpaperIds = 32767; // 65536 × 1..32767, all below 2^31
 
-TPictureCutBatch& CutBatch() {
-  static TPictureCutBatch batch;
-  return batch;
-}
-
 void CollectMenuIds(const TMenuList& list, std::unordered_set<uint32_t>& ids) {
   for (const auto& node : list) {
     ids.insert(node->ID);
@@ -223,7 +218,7 @@ uint8_t TJigsawProject2::DifficultyIndex(uint32_t pictureId) const {
 }
 
 void TJigsawProject2::CompletePictureCuts(const TPictureCutProgress& progress) {
-  const TPictureCutBatch& batch = PictureCutBatch();
+  const TPictureCutBatch& batch = FServices.CutBatch;
   const int32_t pictures = PictureCount();
   if (!batch || pictures == 0 || static_cast<std::size_t>(pictures) == PictureCuts.size()) return;
   PictureCuts.clear();
@@ -265,7 +260,7 @@ void TJigsawProject2::CopyToClipboard() {
   SaveToStream(buffer);
   bool copied = false;
   try {
-    copied = Clipboard().SetData(kPackageClipboardFormat, buffer.Bytes());
+    copied = FServices.Clipboard && FServices.Clipboard->SetData(kPackageClipboardFormat, buffer.Bytes());
   } catch (...) {
     std::throw_with_nested(EExecDataError("Unable to copy data to clipboard"));
   }
@@ -273,26 +268,13 @@ void TJigsawProject2::CopyToClipboard() {
 }
 
 void TJigsawProject2::PasteFromClipboard() {
-  IClipboard& clipboard = Clipboard();
+  if (!FServices.Clipboard) return;
+  IClipboard& clipboard = *FServices.Clipboard;
   if (!clipboard.HasFormat(kPackageClipboardFormat)) return;
   std::optional<std::vector<uint8_t>> data = clipboard.GetData(kPackageClipboardFormat);
   if (!data) return;
   TMemoryStream buffer(std::move(*data));
   LoadFromStream(&buffer);
-}
-
-void TJigsawProject2::SetPictureCutBuilder(TPictureCutBuilder builder) {
-  if (!builder) {
-    CutBatch() = nullptr;
-    return;
-  }
-  CutBatch() = [builder = std::move(builder)](const TJigsawProject2&) { return builder; };
-}
-void TJigsawProject2::SetPictureCutBatch(TPictureCutBatch batch) {
-  CutBatch() = std::move(batch);
-}
-const TPictureCutBatch& TJigsawProject2::PictureCutBatch() {
-  return CutBatch();
 }
 
 } // namespace kv

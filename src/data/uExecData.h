@@ -113,8 +113,6 @@ struct TWallpaperEntry {
   bool operator==(const TWallpaperEntry&) const = default;
 };
 
-using TEdgeShapes = std::array<uint8_t, 4>; // left, top, right, bottom
-
 struct TPictureCut {
   uint32_t PictureID = 0;
   std::vector<TEdgeShapes> Pieces; // row order
@@ -215,23 +213,6 @@ inline constexpr char kPackageClipboardFormat[] = "KorvanePRJX";
 
 class TJigsawProject2;
 
-// How the stored cut of one picture is scaled: a fixed scale, or the grid fit over the picture's own width
-// and height with its piece-count range.
-struct TPictureCutScale {
-  bool FitGrid = false;
-  double Scale = 4.0; // when FitGrid is false
-  int32_t NumPiecesMin = 0;
-  int32_t NumPiecesMax = 0;
-  bool operator==(const TPictureCutScale&) const = default;
-};
-
-// Computes the stored cut of one picture (the four edge bytes of each piece in row order), or nothing when
-// no cut can be made. Installed by the piece engine; without one, stored cuts are not completed at load.
-using TPictureCutBuilder = std::function<std::optional<std::vector<TEdgeShapes>>(
-    const TJigsawProject2& project, const TBMPData& picture, const TPictureCutScale& scale)>;
-// Makes the cut builder for one completion of a model, so that what the cuts of all its pictures share (the
-// piece shapes) is found once per completion, not once per picture.
-using TPictureCutBatch = std::function<TPictureCutBuilder(const TJigsawProject2& project)>;
 // Told after each picture a completion cuts: how many are done of how many.
 using TPictureCutProgress = std::function<void(int32_t done, int32_t total)>;
 
@@ -361,11 +342,6 @@ public:
   // To and from the clipboard under the format "KorvanePRJX".
   void CopyToClipboard();
   void PasteFromClipboard();
-
-  // The same builder for every completion; replaces an installed batch.
-  static void SetPictureCutBuilder(TPictureCutBuilder builder);
-  static void SetPictureCutBatch(TPictureCutBatch batch);
-  static const TPictureCutBatch& PictureCutBatch();
 };
 
 bool IsPictureId(uint32_t id);   // a playable picture: upper 16 bits zero

@@ -14,11 +14,6 @@ namespace {
 using SF = TKVStreamFunc;
 namespace Tag = PackageTag;
 
-std::shared_ptr<TPackagePictureSteps>& Steps() {
-  static std::shared_ptr<TPackagePictureSteps> steps = std::make_shared<TPackagePictureSteps>();
-  return steps;
-}
-
 int32_t Length32(int64_t length) {
   if (length < 0 || length > INT32_MAX) throw EWriteError();
   return static_cast<int32_t>(length);
@@ -447,19 +442,12 @@ TMemoryStream TPackagePictureSteps::PieceShapes(const TJigsawProject2& project) 
   return project.PieceShapeData;
 }
 
-void TExecDataWriter::SetPictureSteps(std::shared_ptr<TPackagePictureSteps> steps) {
-  Steps() = steps ? std::move(steps) : std::make_shared<TPackagePictureSteps>();
-}
-
-TPackagePictureSteps& TExecDataWriter::PictureSteps() {
-  return *Steps();
-}
-
 // ---- writing
 
 void TExecDataWriter::SaveToStream(TStream& stream) {
-  // Holding the steps keeps them alive even if another writer installs new ones meanwhile.
-  const std::shared_ptr<TPackagePictureSteps> steps = Steps();
+  // The model's own steps, or the ones that keep what it holds.
+  std::shared_ptr<TPackagePictureSteps> steps = Project.Services().PictureSteps;
+  if (!steps) steps = std::make_shared<TPackagePictureSteps>();
   steps->MakeThumbnail(Project);
   WritePreview(stream);
 

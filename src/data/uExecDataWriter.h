@@ -10,7 +10,8 @@
 namespace kv {
 
 // The writing steps that need decoded pictures and the piece engine: the thumbnail, the prepared games and
-// the piece-shape record. This default keeps what the model already holds; the piece engine installs its own.
+// the piece-shape record. This default keeps what the model already holds; a model made with the piece
+// engine's steps in its services writes with those.
 class TPackagePictureSteps {
 public:
   virtual ~TPackagePictureSteps() = default;
@@ -34,10 +35,6 @@ public:
   // Writes the preview section and then the compressed data section at the stream's position.
   // Fills the thumbnail fields and the prepared games when the picture steps compute them.
   void SaveToStream(TStream& stream);
-
-  // Installs the picture steps every writer uses; null restores the default.
-  static void SetPictureSteps(std::shared_ptr<TPackagePictureSteps> steps);
-  static TPackagePictureSteps& PictureSteps();
 
 private:
   void WritePreview(TStream& stream);

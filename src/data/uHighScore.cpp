@@ -4,6 +4,7 @@
 #include "data/uKVStreamFunc.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace kv {
 
@@ -137,6 +138,12 @@ void THighScore::SaveToFile(const std::string& fileName) {
   // A pipe would hold the player until something reads it; a table is kept in a file of its own.
   if (!AbsentOrRegularFile(fileName))
     throw EWriteError("Cannot write file \"" + fileName + "\". Not a regular file");
+  // The folder may not be made yet (a documents folder named but never created).
+  const std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
+  std::error_code error;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, error) &&
+      !std::filesystem::create_directories(folder, error))
+    throw EWriteError("Cannot write file \"" + fileName + "\". " + error.message());
   TMemoryStream image;
   SaveToStream(image);
   WriteFileAtomically(fileName, image.Bytes());

@@ -61,12 +61,11 @@ std::string TKVStandardFunc::DocumentsFolder() {
   const char* homeEnv = std::getenv("HOME");
   const std::string home = homeEnv && *homeEnv ? homeEnv : ".";
   std::string folder = XdgDocumentsDir(home);
-  std::error_code ec;
-  if (folder.empty() || folder == home || !fs::is_directory(folder, ec)) {
-    if (fs::is_directory(home + "/Documents", ec))
-      folder = home + "/Documents";
-    else
-      folder = home;
+  // A folder the user named stays the place even while it is missing (not made yet, or on a disk that is
+  // not mounted): the files kept there must not move elsewhere and seem lost. It is made when written to.
+  if (folder.empty() || folder == home || folder == home + "/") {
+    std::error_code ec;
+    folder = fs::is_directory(home + "/Documents", ec) ? home + "/Documents" : home;
   }
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;

@@ -19,11 +19,6 @@ constexpr uint32_t kActionHeader = 0x00AEEAEE, kActionCaption = 0x00AEEAED, kAct
 constexpr uint32_t kGroupHeader = 0x00CEECEE, kGroupAction = 0x00CEECEF, kGroupCaption = 0x00CEECED,
                    kGroupEnd = 0x00CEECE0;
 
-TScriptCommandHook& Hook() {
-  static TScriptCommandHook hook;
-  return hook;
-}
-
 // Skips the payload of a record this reader does not know. A negative length would walk backwards and loop
 // for ever, so it counts as a read error.
 void SkipRecord(TStream& stream, int32_t length) {
@@ -100,8 +95,8 @@ void TScriptItem::Assign(const TScriptItem& other) {
   Parameter.Assign(other.Parameter);
 }
 
-void TScriptItem::Execute() const {
-  if (const auto& hook = Hook()) hook(ActualSender, ID, Parameter);
+void TScriptItem::Execute(const TScriptCommandRunner& run) const {
+  if (run) run(ActualSender, ID, Parameter);
 }
 
 void TScriptItem::LoadFromStream(TStream& stream) {
@@ -159,9 +154,9 @@ void TActionItem::Assign(const TActionItem& other) {
   for (const auto& item : other.Items) AddScript().Assign(*item);
 }
 
-void TActionItem::Execute() const {
+void TActionItem::Execute(const TScriptCommandRunner& run) const {
   // A command may change the package's actions; walk by index and stop if the list shrinks.
-  for (std::size_t i = 0; i < Items.size(); ++i) Items[i]->Execute();
+  for (std::size_t i = 0; i < Items.size(); ++i) Items[i]->Execute(run);
 }
 
 bool TActionItem::operator==(const TActionItem& other) const {
@@ -266,15 +261,6 @@ void TActionGroup::SaveToStream(TStream& stream) const {
   SF::WriteInteger(static_cast<int32_t>(Caption.size()), stream);
   stream.WriteBuffer(Caption.data(), Caption.size());
   WriteRecordHeader(kGroupEnd, 0, stream);
-}
-
-// ---- command hook
-
-void SetScriptCommandHook(TScriptCommandHook hook) {
-  Hook() = std::move(hook);
-}
-const TScriptCommandHook& ScriptCommandHook() {
-  return Hook();
 }
 
 } // namespace kv

@@ -64,6 +64,10 @@ private:
 class TActionItem;
 class TActionGroup;
 
+// Runs one command of a script item: (sender, command id, parameters). The main window hands its command
+// dispatcher to whatever runs the package's scripts; an empty runner runs nothing.
+using TScriptCommandRunner = std::function<void(void* sender, int32_t id, const TScriptParameter& parameter)>;
+
 class TScriptItem {
 public:
   int32_t ID = 0;
@@ -74,8 +78,8 @@ public:
 
   void Assign(const TScriptItem& other);
   void AddText(std::string_view text) { Parameter.AddText(text); }
-  // Calls the command hook with (ActualSender, ID, Parameter); nothing when no hook is installed.
-  void Execute() const;
+  // Hands (ActualSender, ID, Parameter) to run; nothing when run is empty.
+  void Execute(const TScriptCommandRunner& run) const;
   // What Assign copies: the command and its parameters. Owner and sender say where the item sits, not what
   // it is.
   bool operator==(const TScriptItem& other) const { return ID == other.ID && Parameter == other.Parameter; }
@@ -105,8 +109,8 @@ public:
   void SetActionGroup(TActionGroup* group);
   // Copies the caption and the script items, not the identifier.
   void Assign(const TActionItem& other);
-  // Runs every script item in order.
-  void Execute() const;
+  // Runs every script item in order through run.
+  void Execute(const TScriptCommandRunner& run) const;
   // Identifier, caption and script items; the group is where the action sits, not part of it.
   bool operator==(const TActionItem& other) const;
 
@@ -147,10 +151,5 @@ private:
   TRandomSource* Random;
   std::vector<std::unique_ptr<TActionItem>> Items;
 };
-
-using TScriptCommandHook = std::function<void(void* sender, int32_t id, const TScriptParameter& parameter)>;
-// The one global hook; empty at start and at shutdown. The main window installs its dispatcher.
-void SetScriptCommandHook(TScriptCommandHook hook);
-const TScriptCommandHook& ScriptCommandHook();
 
 } // namespace kv

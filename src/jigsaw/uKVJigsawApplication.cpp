@@ -95,7 +95,7 @@ void TKVCustomJigsawApplication::SetProject(TJigsawProject2* project) {
   if (project->PieceShapeData.Size() > 0) {
     TMemoryStream shapes(project->PieceShapeData.Bytes());
     FPieceLibrary.LoadFromStream(shapes);
-  } else if (auto* steps = dynamic_cast<TEnginePictureSteps*>(&TExecDataWriter::PictureSteps())) {
+  } else if (TEnginePictureSteps* steps = PieceEngineSteps(*project)) {
     // A package without piece shapes plays with the part of the program's library made for it; without
     // that library the package has no pieces, which the first game reports.
     try {

@@ -241,15 +241,16 @@ TPictureCutBuilder TEnginePictureSteps::CutBuilder(const TJigsawProject2& projec
   };
 }
 
-TPackageServices ProgramPackageServices() {
-  return PictureConverterServices();
+TPackageServices ProgramPackageServices(const std::string& libraryFile) {
+  TPackageServices services = PictureConverterServices();
+  auto steps = std::make_shared<TEnginePictureSteps>(libraryFile);
+  services.PictureSteps = steps;
+  services.CutBatch = [steps](const TJigsawProject2& project) { return steps->CutBuilder(project); };
+  return services;
 }
 
-void InstallPackagePictureSteps(const std::string& libraryFile) {
-  auto steps = std::make_shared<TEnginePictureSteps>(libraryFile);
-  TExecDataWriter::SetPictureSteps(steps);
-  TJigsawProject2::SetPictureCutBatch(
-      [steps](const TJigsawProject2& project) { return steps->CutBuilder(project); });
+TEnginePictureSteps* PieceEngineSteps(const TJigsawProject2& project) {
+  return dynamic_cast<TEnginePictureSteps*>(project.Services().PictureSteps.get());
 }
 
 } // namespace kv

@@ -53,11 +53,12 @@ private:
 // The file all.kvjc in the folder of the running program.
 std::string ProgramLibraryFile();
 
-// Installs the steps above for every package writer and their cut completion for every load.
-void InstallPackagePictureSteps(const std::string& libraryFile = ProgramLibraryFile());
+// What a program hands every package model it makes: the picture codecs, and the steps above with the
+// given piece library for writing and for completing stored cuts at load.
+TPackageServices ProgramPackageServices(const std::string& libraryFile = ProgramLibraryFile());
 
-// What the program hands every package model it makes: the picture codecs' work.
-TPackageServices ProgramPackageServices();
+// The piece engine's steps the model was made with; null when it was made without them.
+TEnginePictureSteps* PieceEngineSteps(const TJigsawProject2& project);
 
 // Decodes a package picture (JPEG, or BMP in old packages) at its own size. Raises EImageError when it
 // cannot.

@@ -22,19 +22,4 @@ std::optional<std::vector<uint8_t>> THeadlessClipboard::GetData(const std::strin
   return it->second;
 }
 
-namespace {
-std::unique_ptr<IClipboard>& Current() {
-  static std::unique_ptr<IClipboard> clipboard = std::make_unique<THeadlessClipboard>();
-  return clipboard;
-}
-} // namespace
-
-IClipboard& Clipboard() {
-  return *Current();
-}
-
-void SetClipboard(std::unique_ptr<IClipboard> clipboard) {
-  Current() = clipboard ? std::move(clipboard) : std::make_unique<THeadlessClipboard>();
-}
-
 } // namespace kv

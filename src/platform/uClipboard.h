@@ -1,5 +1,5 @@
 // The clipboard as the package model sees it: named formats holding byte blocks.
-// The real program puts a Qt implementation in place; tests use the in-memory one.
+// Whoever makes a package model hands it one through its services; tests use the in-memory one.
 #pragma once
 
 #include <cstdint>
@@ -32,9 +32,5 @@ public:
 private:
   std::map<std::string, std::vector<uint8_t>> Content;
 };
-
-// The clipboard in use; a headless one until the program installs its own.
-IClipboard& Clipboard();
-void SetClipboard(std::unique_ptr<IClipboard> clipboard);
 
 } // namespace kv

@@ -48,10 +48,14 @@ private:
   kvtest::TempDir Dir;
 };
 
+// What the programs hand their models, with the piece library the build draws.
+inline kv::TPackageServices EngineServices() {
+  return kv::ProgramPackageServices((std::filesystem::path(JIGSAW_BINARY_DIR) / "all.kvjc").string());
+}
+
 // A new package model that cuts with the program's piece library.
 inline std::unique_ptr<kv::TJigsawProject2> NewProject(const std::string& title) {
-  kv::InstallPackagePictureSteps((std::filesystem::path(JIGSAW_BINARY_DIR) / "all.kvjc").string());
-  auto project = std::make_unique<kv::TJigsawProject2>();
+  auto project = std::make_unique<kv::TJigsawProject2>(EngineServices());
   project->Title = title;
   return project;
 }

@@ -175,8 +175,9 @@ private slots:
 
   // Piece shapes that the reader takes as they are but that do not inflate: the player says so and ends.
   void damagedPieceShapesSaySo() {
-    std::unique_ptr<kv::TJigsawProject2> project = kvapptest::NewProject("Damaged Shapes");
-    kv::TExecDataWriter::SetPictureSteps(nullptr); // the shapes are written as given
+    // No picture steps: the shapes are written as given.
+    auto project = std::make_unique<kv::TJigsawProject2>();
+    project->Title = "Damaged Shapes";
     project->AddPicture(0, 1).Data = kv::TMemoryStream(kvtest::MakePhotoJpeg(640, 480, 7, 85));
     std::vector<uint8_t> shapes(300);
     for (std::size_t i = 0; i < shapes.size(); ++i) shapes[i] = static_cast<uint8_t>(i * 37 + 11);
@@ -193,12 +194,15 @@ private slots:
 
   // A package without piece shapes, opened by a player that has no library of its own to cut with.
   void aPackageWithoutPiecesSaysSo() {
-    kv::TExecDataWriter::SetPictureSteps(nullptr);
-    kv::TJigsawProject2 project;
+    kv::TJigsawProject2 project; // written without piece shapes
     project.Title = "No Pieces";
     project.AddPicture(0, 1).Data = kv::TMemoryStream(kvtest::MakePhotoJpeg(640, 480, 7, 85));
     const std::string file = kvapptest::SavePackage(project, Dir, "nopieces.kvj");
-    TfrmMain window(Self(), {file}, Boxes.get());
+    // A program in a folder of its own, without a package and without the library beside it.
+    std::filesystem::create_directory(Dir.file("bare"));
+    const std::string program = Dir.file("bare/player");
+    kvtest::WriteFileBytes(program, {0x7F, 'E', 'L', 'F'});
+    TfrmMain window(program, {file}, Boxes.get());
     QVERIFY(window.TerminateRequested());
     QCOMPARE(Boxes->Shown.size(), std::size_t{1});
     QCOMPARE(QString::fromStdString(Boxes->Shown.front().Text),

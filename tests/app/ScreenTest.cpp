@@ -1,9 +1,12 @@
 // The real window on a real X display (Xvfb): pointer input comes from the X server (XTest), not from Qt's
 // test events, and the picture checked is what the X server shows. A piece is dragged by a hundred pixels and
 // lands there; the screen then shows a game, in each of the three menu-bar looks. The pictures are kept in
-// the build folder (tests/screens) for a person to look at.
+// the build folder (tests/screens) for a person to look at. An unfinished puzzle outlives a kill -9 of the
+// player: the test program runs itself as the player, moves a piece and is killed, then starts the game
+// again.
 #include "AppFixtures.h"
 
+#include "app/uPlayFlow.h"
 #include "app/uQtPaintBox.h"
 #include "app/ufrmMain.h"
 #include "data/uExecData.h"
@@ -14,23 +17,30 @@
 #include "support/ImageFixtures.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
+#include <sstream>
 
 using kv::TfrmMain;
 
 namespace {
 
 std::string WritePackage(const kvtest::TempDir& dir, int16_t skinMode) {
-  kv::InstallPackagePictureSteps((std::filesystem::path(JIGSAW_BINARY_DIR) / "all.kvjc").string());
-  kv::TJigsawProject2 project;
+  kv::TJigsawProject2 project(
+      kv::ProgramPackageServices((std::filesystem::path(JIGSAW_BINARY_DIR) / "all.kvjc").string()));
   project.Title = "Screen";
   project.AddPicture(0, 1).Data = kv::TMemoryStream(kvtest::MakePhotoJpeg(640, 480, 5, 85));
   project.PictureChoiceMode = 1;
@@ -80,6 +90,95 @@ private:
   Display* FDisplay;
 };
 
+// Polls until done() holds or ms milliseconds have passed, with the event loop running.
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return false;
+    QTest::qWait(50);
+  }
+  return true;
+}
+
+// The window shown with its first frame, and in its place on the screen before the pointer goes there.
+bool WaitPlaced(TfrmMain& window) {
+  if (!QTest::qWaitForWindowExposed(&window)) return false;
+  window.activateWindow();
+  if (!WaitFor([&] { return window.PlayingArea()->FramesPresented() > 0; }, 10000)) return false;
+  QPoint placed(-1, -1);
+  return WaitFor(
+      [&] {
+        const QPoint now = window.PlayingArea()->mapToGlobal(QPoint(0, 0));
+        const bool still = now == placed;
+        placed = now;
+        QTest::qWait(100);
+        return still;
+      },
+      10000);
+}
+
+struct TDrag {
+  int32_t Row = 0, Column = 0;
+  kv::TKVBoardPiece Before;
+  int Dx = 0, Dy = 0;
+  bool Moved = false;
+};
+
+// Drags the topmost piece by about a hundred pixels with the X server's pointer, as a hand would.
+TDrag DragTopPiece(TfrmMain& window, TXPointer& pointer) {
+  kv::TKVJigsawBoard& board = *window.Session().Board();
+  // The preview window lies over the board: the piece under it would not be the one gripped.
+  if (kv::TKVGUIForm* preview = window.Session().PreviewWindow()) preview->SetVisible(false);
+  const kv::TZPos top = board.ZOrder().front();
+  TDrag drag;
+  drag.Row = top.Row;
+  drag.Column = top.Column;
+  drag.Before = board.Piece(top.Row, top.Column);
+  const kv::TRect place = drag.Before.DisplayRect();
+  const kv::TRect boardRect = board.GetScreenRect();
+  // The middle of the topmost piece, kept clear of the screen's edges so that the drag fits.
+  const QPoint grip = window.PlayingArea()->mapToGlobal(QPoint(
+      boardRect.Left + (place.Left + place.Right) / 2, boardRect.Top + (place.Top + place.Bottom) / 2));
+  drag.Dx = grip.x() > 400 ? -100 : 100;
+  drag.Dy = grip.y() > 300 ? -60 : 60;
+  pointer.MoveTo(grip);
+  pointer.Button(true);
+  for (int step = 1; step <= 10; ++step)
+    pointer.MoveTo(grip + QPoint(drag.Dx * step / 10, drag.Dy * step / 10));
+  pointer.Button(false);
+  drag.Moved = WaitFor([&] { return board.Piece(top.Row, top.Column).X != drag.Before.X; }, 10000);
+  return drag;
+}
+
+// Every piece's place and turn, in grid order.
+std::string Places(const kv::TKVJigsawBoard& board) {
+  std::ostringstream text;
+  for (int32_t row = 0; row < board.Rows(); ++row)
+    for (int32_t column = 0; column < board.Cols(); ++column) {
+      const kv::TKVBoardPiece& piece = board.Piece(row, column);
+      text << piece.X << ' ' << piece.Y << ' ' << int(piece.Rotation) << '\n';
+    }
+  return text.str();
+}
+
+// The player as the resume test runs it in a process of its own: plays the package, moves a piece, gives the
+// keeper time to write, writes the places of all pieces to placesFile and plays on until it is killed.
+int PlayUntilKilled(const std::string& package, const std::string& placesFile) {
+  TXPointer pointer;
+  kv::TScriptedMessageBoxes boxes;
+  TfrmMain window(QCoreApplication::applicationFilePath().toStdString(), {package}, &boxes);
+  if (!pointer.Ready() || !WaitPlaced(window) || !DragTopPiece(window, pointer).Moved) return 3;
+  // The keeper writes within a second of the last change.
+  QTest::qWait(2500);
+  {
+    std::ofstream out(placesFile + ".part");
+    out << Places(*window.Session().Board());
+  }
+  std::filesystem::rename(placesFile + ".part", placesFile);
+  return QApplication::exec();
+}
+
 } // namespace
 
 class ScreenTest : public QObject {
@@ -105,40 +204,13 @@ private slots:
     TfrmMain window(QCoreApplication::applicationFilePath().toStdString(),
                     {WritePackage(Dir, static_cast<int16_t>(skinMode))}, &boxes);
     QCOMPARE(QString::fromStdString(window.ToolbarTheme()), look);
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(window.PlayingArea()->FramesPresented() > 0, 10000);
-    // The window in its place on the screen before the pointer goes there.
-    QPoint placed;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-          const QPoint now = window.PlayingArea()->mapToGlobal(QPoint(0, 0));
-          const bool still = now == placed;
-          placed = now;
-          QTest::qWait(100);
-          return still;
-        }(),
-        10000);
-
-    kv::TKVJigsawBoard& board = *window.Session().Board();
-    // The preview window lies over the board: the piece under it would not be the one gripped.
-    if (kv::TKVGUIForm* preview = window.Session().PreviewWindow()) preview->SetVisible(false);
-    const kv::TZPos top = board.ZOrder().front();
-    const kv::TKVBoardPiece before = board.Piece(top.Row, top.Column);
-    const kv::TRect place = before.DisplayRect();
-    const kv::TRect boardRect = board.GetScreenRect();
-    // The middle of the topmost piece, kept clear of the screen's edges so that the drag fits.
-    const QPoint grip = window.PlayingArea()->mapToGlobal(QPoint(
-        boardRect.Left + (place.Left + place.Right) / 2, boardRect.Top + (place.Top + place.Bottom) / 2));
-    const int dx = grip.x() > 400 ? -100 : 100, dy = grip.y() > 300 ? -60 : 60;
-    pointer.MoveTo(grip);
-    pointer.Button(true);
-    for (int step = 1; step <= 10; ++step) pointer.MoveTo(grip + QPoint(dx * step / 10, dy * step / 10));
-    pointer.Button(false);
-    QTRY_VERIFY_WITH_TIMEOUT(board.Piece(top.Row, top.Column).X != before.X, 10000);
-    const kv::TKVBoardPiece& after = board.Piece(top.Row, top.Column);
+    QVERIFY(WaitPlaced(window));
+    const TDrag drag = DragTopPiece(window, pointer);
+    QVERIFY2(drag.Moved, "the piece did not move");
+    const kv::TKVBoardPiece& before = drag.Before;
+    const kv::TKVBoardPiece& after = window.Session().Board()->Piece(drag.Row, drag.Column);
     // Where it was dropped, unless it snapped to a neighbour within the magnet distance.
-    QVERIFY2(std::abs(after.X - (before.X + dx)) <= 12 && std::abs(after.Y - (before.Y + dy)) <= 12,
+    QVERIFY2(std::abs(after.X - (before.X + drag.Dx)) <= 12 && std::abs(after.Y - (before.Y + drag.Dy)) <= 12,
              qPrintable(
                  QString("moved to %1,%2 from %3,%4").arg(after.X).arg(after.Y).arg(before.X).arg(before.Y)));
 
@@ -152,9 +224,88 @@ private slots:
     window.Flow().SetQuitConfirmed(true);
   }
 
+  // Killed in the middle of a game, the player offers the game again at the next start, every piece where
+  // it was.
+  void anUnfinishedPuzzleOutlivesAKill() {
+    if (QGuiApplication::platformName() != "xcb") QSKIP("needs an X display (run under xvfb-run)");
+    const kvapptest::TStateFolder state; // the player below inherits it
+    const std::string package = WritePackage(Dir, 15);
+    const std::string placesFile = Dir.file("places.txt");
+    QProcess player;
+    player.setProcessChannelMode(QProcess::ForwardedChannels);
+    player.start(
+        QCoreApplication::applicationFilePath(),
+        {"--play-until-killed", QString::fromStdString(package), QString::fromStdString(placesFile)});
+    QVERIFY(player.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(placesFile) || player.state() == QProcess::NotRunning,
+                             60000);
+    QVERIFY2(std::filesystem::exists(placesFile), "the player did not get to move a piece");
+    player.kill(); // SIGKILL: nothing of the player's own runs any more
+    QVERIFY(player.waitForFinished());
+    QCOMPARE(player.exitStatus(), QProcess::CrashExit);
+    std::ifstream in(placesFile);
+    const std::string places((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    kv::TScriptedMessageBoxes boxes;
+    boxes.Answers = {true};
+    TfrmMain window(kvapptest::Self(), {package}, &boxes);
+    QVERIFY(!boxes.Shown.empty());
+    QCOMPARE(QString::fromStdString(boxes.Shown.front().Text), QString(kv::ResumeQuestion));
+    QVERIFY(window.Session().Board() != nullptr);
+    QCOMPARE(QString::fromStdString(Places(*window.Session().Board())), QString::fromStdString(places));
+    window.Flow().SetQuitConfirmed(true);
+  }
+
+  // Under a window manager that frames its windows, the frame with its title bar is on the screen: the
+  // outer frame fits the work area, not the client area. Last here: the manager stays for no other test.
+  void theOuterFrameFitsTheWorkArea() {
+    if (QGuiApplication::platformName() != "xcb") QSKIP("needs an X display (run under xvfb-run)");
+    const QString twm = QStandardPaths::findExecutable("twm");
+    if (twm.isEmpty()) QSKIP("needs the twm window manager");
+    // The server's built-in font: the default ones may not be installed.
+    const std::string rc = "UsePPosition \"on\"\nRandomPlacement\nTitleFont \"fixed\"\nResizeFont \"fixed\"\n"
+                           "MenuFont \"fixed\"\nIconFont \"fixed\"\nIconManagerFont \"fixed\"\n";
+    kvtest::WriteFileBytes(Dir.file("twmrc"), std::vector<uint8_t>(rc.begin(), rc.end()));
+    struct TManager {
+      QProcess Process;
+      ~TManager() {
+        Process.kill();
+        Process.waitForFinished();
+      }
+    } manager;
+    manager.Process.start(twm, {"-f", QString::fromStdString(Dir.file("twmrc"))});
+    QVERIFY(manager.Process.waitForStarted());
+    QTest::qWait(500);
+    QVERIFY2(manager.Process.state() == QProcess::Running, "twm did not start");
+
+    kv::TScriptedMessageBoxes boxes;
+    const kvapptest::TStateFolder state;
+    TfrmMain window(kvapptest::Self(), {WritePackage(Dir, 15)}, &boxes);
+    QVERIFY(WaitPlaced(window));
+    const QRect work = window.screen()->availableGeometry();
+    QTRY_VERIFY_WITH_TIMEOUT(window.frameGeometry().top() < window.geometry().top(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(work.contains(window.frameGeometry()), 10000);
+    const QRect frame = window.frameGeometry();
+    QVERIFY2(frame.width() >= work.width() - 8 && frame.height() >= work.height() - 8,
+             qPrintable(QString("frame %1x%2 in a work area of %3x%4")
+                            .arg(frame.width())
+                            .arg(frame.height())
+                            .arg(work.width())
+                            .arg(work.height())));
+    // The playing area follows the smaller window.
+    QCOMPARE(window.Session().Board()->Width(), window.PlayingArea()->width());
+    window.Flow().SetQuitConfirmed(true);
+  }
+
 private:
   kvtest::TempDir Dir;
 };
 
-QTEST_MAIN(ScreenTest)
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  if (argc == 4 && std::string(argv[1]) == "--play-until-killed") return PlayUntilKilled(argv[2], argv[3]);
+  ScreenTest test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
 #include "ScreenTest.moc"

@@ -11,7 +11,9 @@
 
 #include <new>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -317,6 +319,64 @@ TEST_F(GameData, SkinThemeIsLoadedFromNonEmptySkinData) {
     };
     locator.LocateGameData();
     EXPECT_EQ(calls, withSkin ? 1 : 0);
+  }
+}
+
+namespace {
+
+// Sets an environment variable for one scope and puts back what was there.
+class TScopedVariable {
+public:
+  TScopedVariable(const char* name, const std::string& value) : Name(name) {
+    if (const char* old = std::getenv(name)) Old = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~TScopedVariable() {
+    if (Old)
+      setenv(Name, Old->c_str(), 1);
+    else
+      unsetenv(Name);
+  }
+  TScopedVariable(const TScopedVariable&) = delete;
+  TScopedVariable& operator=(const TScopedVariable&) = delete;
+
+private:
+  const char* Name;
+  std::optional<std::string> Old;
+};
+
+} // namespace
+
+// The documents folder the user's folder list names is the place even while it is missing, so that the
+// high scores do not move to another folder and seem lost; without one, Documents in the home folder when
+// it exists, else the home folder.
+TEST(DocumentsFolder, TheNamedFolderHoldsEvenWhileItIsMissing) {
+  struct Case {
+    const char* Line; // of user-dirs.dirs; nullptr: no such file
+    bool HomeDocuments;
+    std::string Expected; // below the home folder
+  };
+  const std::vector<Case> cases = {
+      {R"(XDG_DOCUMENTS_DIR="$HOME/Dokumente")", false, "/Dokumente"},
+      {R"(XDG_DOCUMENTS_DIR="$HOME/Dokumente/")", true, "/Dokumente"},
+      {R"(XDG_DOCUMENTS_DIR="$HOME/")", true, "/Documents"},
+      {R"(XDG_DOCUMENTS_DIR="$HOME")", false, ""},
+      {nullptr, true, "/Documents"},
+      {nullptr, false, ""},
+  };
+  for (const Case& c : cases) {
+    kvtest::TempDir home;
+    const TScopedVariable homeVariable("HOME", home.path().string());
+    const TScopedVariable config("XDG_CONFIG_HOME", home.file("config"));
+    std::filesystem::create_directory(home.file("config"));
+    if (c.Line) {
+      const std::string line = std::string(c.Line) + "\n";
+      kvtest::WriteFileBytes(home.file("config/user-dirs.dirs"),
+                             std::vector<uint8_t>(line.begin(), line.end()));
+    }
+    if (c.HomeDocuments) std::filesystem::create_directory(home.file("Documents"));
+    EXPECT_EQ(TKVStandardFunc::DocumentsFolder(), home.path().string() + c.Expected)
+        << (c.Line ? c.Line : "no list");
   }
 }
 

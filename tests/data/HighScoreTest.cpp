@@ -177,13 +177,24 @@ TEST(HighScore, FileRoundTripAndAtomicSave) {
   kvtest::WriteFileBytes(folder + "/x", {1});
   EXPECT_THROW(table.SaveToFile(folder), EWriteError);
   EXPECT_TRUE(std::filesystem::is_directory(folder));
-  EXPECT_THROW(table.SaveToFile(dir.file("no/such/file.dat")), EFCreateError);
+  // A folder that cannot be made: a file stands where it would be.
+  EXPECT_THROW(table.SaveToFile(name + "/sub/file.dat"), EWriteError);
   EXPECT_EQ(kvtest::ReadFileBytes(name), before);
   int entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 2);
 
   EXPECT_THROW(loaded.LoadFromFile(dir.file("missing.dat")), EFOpenError);
+}
+
+// A documents folder that is named but not made yet is made by the first save, not replaced by another.
+TEST(HighScore, AMissingFolderIsMadeBySaving) {
+  kvtest::TempDir dir;
+  THighScore table;
+  table.Add(Entry("Ada", 42));
+  const std::string name = dir.file("Documents/Games/JigsawHighScore.dat");
+  table.SaveToFile(name);
+  EXPECT_EQ(kvtest::ReadFileBytes(name), Saved(table));
 }
 
 TEST(HighScore, OnlyARegularFileOfATablesSizeIsReadOrWritten) {

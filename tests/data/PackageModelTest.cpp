@@ -277,27 +277,28 @@ TEST(PackageModel, AssignKeepsTheDestinationsPicturesFirst) {
 
 namespace {
 
+TPackageServices WithClipboard(std::shared_ptr<IClipboard> clipboard) {
+  TPackageServices services;
+  services.Clipboard = std::move(clipboard);
+  return services;
+}
+
 class PackageClipboard : public ::testing::Test {
 protected:
-  void SetUp() override {
-    auto clipboard = std::make_unique<THeadlessClipboard>();
-    Board = clipboard.get();
-    SetClipboard(std::move(clipboard));
-  }
-  void TearDown() override { SetClipboard(nullptr); }
-  THeadlessClipboard* Board = nullptr;
+  std::shared_ptr<THeadlessClipboard> Board = std::make_shared<THeadlessClipboard>();
+  TPackageServices Services = WithClipboard(Board);
 };
 
 } // namespace
 
 TEST_F(PackageClipboard, CopyAndPasteCarryThePackage) {
-  TJigsawProject2 source;
+  TJigsawProject2 source(Services);
   source.Title = "On the clipboard";
   source.AddPicture(0, 7).Data = TMemoryStream({0xFF, 0xD8});
   source.CopyToClipboard();
   ASSERT_TRUE(Board->HasFormat("KorvanePRJX"));
 
-  TJigsawProject2 copy;
+  TJigsawProject2 copy(Services);
   copy.PasteFromClipboard();
   EXPECT_EQ(copy.Title, "On the clipboard");
   ASSERT_EQ(copy.Pictures.size(), 1u);
@@ -307,7 +308,7 @@ TEST_F(PackageClipboard, CopyAndPasteCarryThePackage) {
 
 TEST_F(PackageClipboard, PasteWithoutThePackageFormatChangesNothing) {
   Board->SetData("text/plain", {'h', 'i'});
-  TJigsawProject2 p;
+  TJigsawProject2 p(Services);
   p.Title = "Unchanged";
   p.PasteFromClipboard();
   EXPECT_EQ(p.Title, "Unchanged");
@@ -317,7 +318,7 @@ TEST_F(PackageClipboard, PasteWithoutThePackageFormatChangesNothing) {
 
 TEST_F(PackageClipboard, AFailedCopyRaisesTheClipboardError) {
   Board->FailNextSet = true;
-  TJigsawProject2 p;
+  TJigsawProject2 p(Services);
   try {
     p.CopyToClipboard();
     FAIL() << "no error";
@@ -334,8 +335,7 @@ TEST(PackageClipboardError, ARaisingClipboardKeepsItsCause) {
       throw std::runtime_error("display connection lost");
     }
   };
-  SetClipboard(std::make_unique<TRaisingClipboard>());
-  TJigsawProject2 p;
+  TJigsawProject2 p(WithClipboard(std::make_shared<TRaisingClipboard>()));
   std::string message, cause;
   try {
     p.CopyToClipboard();
@@ -347,14 +347,22 @@ TEST(PackageClipboardError, ARaisingClipboardKeepsItsCause) {
       cause = inner.what();
     }
   }
-  SetClipboard(nullptr);
   EXPECT_EQ(message, "Unable to copy data to clipboard");
   EXPECT_EQ(cause, "display connection lost");
 }
 
+// A model made without a clipboard cannot copy, and finds nothing to paste.
+TEST(PackageClipboardError, AModelWithoutAClipboardSaysSo) {
+  TJigsawProject2 p;
+  p.Title = "Alone";
+  EXPECT_THROW(p.CopyToClipboard(), EExecDataError);
+  p.PasteFromClipboard();
+  EXPECT_EQ(p.Title, "Alone");
+}
+
 TEST_F(PackageClipboard, PastingADamagedPackageRaisesTheReadError) {
   Board->SetData("KorvanePRJX", {1, 2, 3, 4, 5, 6, 7, 8, 9});
-  TJigsawProject2 p;
+  TJigsawProject2 p(Services);
   EXPECT_THROW(p.PasteFromClipboard(), EReadError);
 }
 

@@ -931,14 +931,16 @@ TEST(PackageReader, SoundFormatsFollowTheIdRangesWithoutATable) {
 
 namespace {
 
-class PictureCutCompletion : public ::testing::Test {
-protected:
-  void TearDown() override { TJigsawProject2::SetPictureCutBuilder(nullptr); }
-};
+// Services whose cut batch hands out the same builder for every completion.
+TPackageServices CuttingWith(TPictureCutBuilder builder) {
+  TPackageServices services;
+  services.CutBatch = [builder = std::move(builder)](const TJigsawProject2&) { return builder; };
+  return services;
+}
 
 } // namespace
 
-TEST_F(PictureCutCompletion, WithoutABuilderTheStoredCutsStay) {
+TEST(PictureCutCompletion, WithoutABuilderTheStoredCutsStay) {
   Bytes records;
   records.raw(kvtest::FileRecord(T::Picture, 5, "p", {1}).data());
   records.raw(kvtest::FileRecord(T::Picture, 6, "q", {1}).data());
@@ -949,11 +951,11 @@ TEST_F(PictureCutCompletion, WithoutABuilderTheStoredCutsStay) {
   EXPECT_EQ(p.PictureCuts[0].PictureID, 5u);
 }
 
-TEST_F(PictureCutCompletion, TheBuilderCutsEveryPictureWhenTheCountsDiffer) {
+TEST(PictureCutCompletion, TheBuilderCutsEveryPictureWhenTheCountsDiffer) {
   std::vector<std::pair<uint32_t, TPictureCutScale>> calls;
-  TJigsawProject2::SetPictureCutBuilder(
-      [&](const TJigsawProject2&, const TBMPData& picture,
-          const TPictureCutScale& scale) -> std::optional<std::vector<TEdgeShapes>> {
+  const TPackageServices services =
+      CuttingWith([&](const TJigsawProject2&, const TBMPData& picture,
+                      const TPictureCutScale& scale) -> std::optional<std::vector<TEdgeShapes>> {
         calls.emplace_back(picture.ID, scale);
         if (picture.ID == 6) return std::nullopt;
         return std::vector<TEdgeShapes>{{static_cast<uint8_t>(picture.ID), 0, 0, 0}};
@@ -967,7 +969,7 @@ TEST_F(PictureCutCompletion, TheBuilderCutsEveryPictureWhenTheCountsDiffer) {
   records.raw(Record(T::PictureSettings, Bytes().u32(5).i32(0).i32(50).u8(0).i32(0)).data());
   records.raw(Record(T::PictureSettings, Bytes().u32(6).i32(20).i32(40).u8(0).i32(0)).data());
   records.raw(Record(T::PictureCut, Bytes().u32(5).i32(1).raw({1, 2, 3, 4})).data());
-  TJigsawProject2 p;
+  TJigsawProject2 p(services);
   Load(p, records);
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0], (std::pair<uint32_t, TPictureCutScale>{5, {false, 4.0, 0, 50}}));
@@ -983,7 +985,7 @@ TEST_F(PictureCutCompletion, TheBuilderCutsEveryPictureWhenTheCountsDiffer) {
   Bytes matching;
   matching.raw(kvtest::FileRecord(T::Picture, 5, "p", {1}).data());
   matching.raw(Record(T::PictureCut, Bytes().u32(5).i32(1).raw({1, 2, 3, 4})).data());
-  TJigsawProject2 q;
+  TJigsawProject2 q(services);
   Load(q, matching);
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(q.PictureCuts[0].Pieces[0], (TEdgeShapes{1, 2, 3, 4}));

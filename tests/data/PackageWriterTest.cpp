@@ -430,18 +430,19 @@ struct RecordingSteps : TPackagePictureSteps {
 
 class PictureStepsSeam : public ::testing::Test {
 protected:
-  void SetUp() override {
-    Steps = std::make_shared<RecordingSteps>();
-    TExecDataWriter::SetPictureSteps(Steps);
+  // A model made with the recording steps in its services.
+  TPackageServices WithSteps() const {
+    TPackageServices services;
+    services.PictureSteps = Steps;
+    return services;
   }
-  void TearDown() override { TExecDataWriter::SetPictureSteps(nullptr); }
-  std::shared_ptr<RecordingSteps> Steps;
+  std::shared_ptr<RecordingSteps> Steps = std::make_shared<RecordingSteps>();
 };
 
 } // namespace
 
-TEST_F(PictureStepsSeam, InstalledStepsComputeWhatTheWriterWrites) {
-  TJigsawProject2 p;
+TEST_F(PictureStepsSeam, TheModelsStepsComputeWhatTheWriterWrites) {
+  TJigsawProject2 p(WithSteps());
   p.EmbedPreparedGame = 1;
   const kvtest::TWrittenPackage package = kvtest::SplitPackage(Save(p));
   EXPECT_EQ(Steps->Calls, (std::vector<std::string>{"thumbnail", "game", "games", "shapes"}));
@@ -457,7 +458,7 @@ TEST_F(PictureStepsSeam, InstalledStepsComputeWhatTheWriterWrites) {
 }
 
 TEST_F(PictureStepsSeam, PreparedGamesAreComputedOnlyWhenAsked) {
-  TJigsawProject2 p; // EmbedPreparedGame 0
+  TJigsawProject2 p(WithSteps()); // EmbedPreparedGame 0
   auto game = std::make_unique<TPreparedPictureGame>();
   game->PictureID = 8;
   p.PreparedGames.push_back(std::move(game));
@@ -469,7 +470,7 @@ TEST(PackageWriter, DefaultStepsKeepWhatIsStored) {
   TJigsawProject2 p;
   p.EmbedPreparedGame = 1;
   p.Thumbnail = Blob({'B', 'M', 1});
-  TPackagePictureSteps& steps = TExecDataWriter::PictureSteps();
+  TPackagePictureSteps steps;
   steps.MakeThumbnail(p);
   steps.MakePreparedGame(p);
   steps.MakePreparedGames(p);

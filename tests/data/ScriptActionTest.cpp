@@ -165,7 +165,7 @@ TEST(ScriptAction, ActionIdsStayUniqueInAGroup) {
   EXPECT_EQ(ids.size(), 200u);
 }
 
-TEST(ScriptAction, ExecuteCallsTheHookInOrder) {
+TEST(ScriptAction, ExecuteHandsEveryItemToTheRunnerInOrder) {
   TActionItem action;
   int sender = 0;
   for (int id : {3, 14, 7}) {
@@ -173,14 +173,12 @@ TEST(ScriptAction, ExecuteCallsTheHookInOrder) {
     s.ID = id;
     s.ActualSender = &sender;
   }
-  action.Execute(); // no hook: nothing happens
+  action.Execute({}); // no runner: nothing happens
   std::vector<int32_t> seen;
-  SetScriptCommandHook([&](void* from, int32_t id, const TScriptParameter&) {
+  action.Execute([&](void* from, int32_t id, const TScriptParameter&) {
     EXPECT_EQ(from, &sender);
     seen.push_back(id);
   });
-  action.Execute();
-  SetScriptCommandHook(nullptr);
   EXPECT_EQ(seen, (std::vector<int32_t>{3, 14, 7}));
 }
 

@@ -20,14 +20,9 @@ namespace {
 
 class PackagePictureSteps : public ::testing::Test {
 protected:
-  void SetUp() override {
-    kvtest::WriteFileBytes(dir.file("all.kvjc"), kvtest::GeneratedLibraryBytes());
-    kv::InstallPackagePictureSteps(dir.file("all.kvjc"));
-  }
-  void TearDown() override {
-    kv::TExecDataWriter::SetPictureSteps(nullptr);
-    TJigsawProject2::SetPictureCutBuilder({});
-  }
+  void SetUp() override { kvtest::WriteFileBytes(dir.file("all.kvjc"), kvtest::GeneratedLibraryBytes()); }
+  // What the programs hand their models, with the library written for the test.
+  kv::TPackageServices Engine() const { return kv::ProgramPackageServices(dir.file("all.kvjc")); }
 
   // Two playable pictures and a wallpaper; the first asks for a prepared game at 25 - 50 pieces.
   static void AddPictures(TJigsawProject2& p) {
@@ -64,12 +59,12 @@ kv::TJigsawArrayData States(const kv::TMemoryStream& pieces) {
 // rebuild with those shapes, and the stored cuts a load completes.
 TEST_F(PackagePictureSteps, PackageCarriesThumbnailShapesPreparedGamesAndCuts) {
   kv::TRandomSource random;
-  TJigsawProject2 p;
+  TJigsawProject2 p(Engine());
   AddPictures(p);
   p.EmbedPreparedGame = 1;
   p.SkinMode = 15;
   p.BoardArea = {0, 0, 800, 600, 0};
-  TJigsawProject2 loaded;
+  TJigsawProject2 loaded(Engine());
   Reload(p, loaded);
 
   // Thumbnail of the first picture, and the grid of its range in the playing area.
@@ -141,7 +136,7 @@ TEST_F(PackagePictureSteps, PackageCarriesThumbnailShapesPreparedGamesAndCuts) {
       for (uint8_t edge : edges) EXPECT_LE(edge, shapes.TemplateCount());
 
   // Written again, the cuts and the per-picture prepared game stay as they are.
-  TJigsawProject2 again;
+  TJigsawProject2 again(Engine());
   Reload(loaded, again);
   ASSERT_EQ(again.PictureCuts.size(), 2u);
   EXPECT_EQ(again.PictureCuts[1].Pieces, loaded.PictureCuts[1].Pieces);
@@ -150,8 +145,7 @@ TEST_F(PackagePictureSteps, PackageCarriesThumbnailShapesPreparedGamesAndCuts) {
 }
 
 TEST_F(PackagePictureSteps, WithoutTheLibraryFileTheSaveFails) {
-  kv::InstallPackagePictureSteps(dir.file("missing.kvjc"));
-  TJigsawProject2 p;
+  TJigsawProject2 p(kv::ProgramPackageServices(dir.file("missing.kvjc")));
   AddPictures(p);
   kv::TMemoryStream package;
   try {
@@ -165,13 +159,13 @@ TEST_F(PackagePictureSteps, WithoutTheLibraryFileTheSaveFails) {
 // A package without pictures gets no thumbnail and an empty shape library; a picture that cannot be decoded
 // stops the save with the decoder's error.
 TEST_F(PackagePictureSteps, PackagesWithoutUsablePictures) {
-  TJigsawProject2 empty;
-  TJigsawProject2 loaded;
+  TJigsawProject2 empty(Engine());
+  TJigsawProject2 loaded(Engine());
   Reload(empty, loaded);
   EXPECT_EQ(loaded.Thumbnail.Size(), 0);
   EXPECT_TRUE(loaded.PictureCuts.empty());
 
-  TJigsawProject2 broken;
+  TJigsawProject2 broken(Engine());
   broken.AddPicture(0, 3).Data = kv::TMemoryStream(std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 1, 2});
   kv::TMemoryStream package;
   EXPECT_THROW(broken.SaveToStream(package), kv::EImageError);

@@ -77,6 +77,11 @@ public:
     Visible = false;
   }
   void EndProgram() override { Log.push_back("end"); }
+  void RunActions(const kv::TActionItem& actions) override {
+    actions.Execute([this](void*, int32_t id, const kv::TScriptParameter&) {
+      Log.push_back("command " + std::to_string(id));
+    });
+  }
 };
 
 class PlayFlowScriptedTest : public ::testing::Test {
@@ -216,6 +221,20 @@ TEST_F(PlayFlowScriptedTest, AWinWithSolvingAidsAsksNoNameAndCountsTheAids) {
   // The first finish action 18 asks; yes plays again.
   EXPECT_EQ(Platform.Boxes.Shown.back().Text, "Play again?");
   EXPECT_TRUE(Running());
+}
+
+TEST_F(PlayFlowScriptedTest, FinishActionsThatAreCommandsTakeTheWinDialogsPlace) {
+  Load(1, 0, [](kv::TJigsawProject2& project) {
+    project.Options.NoHighScores = true;
+    project.EndActions.AddScript().ID = 5;
+    project.EndActions.AddScript().ID = 2;
+  });
+  Flow->StartFirstGame();
+  ASSERT_TRUE(Running());
+  Win();
+  EXPECT_EQ(Dialogs.Log, (std::vector<std::string>{"command 5", "command 2"}));
+  EXPECT_TRUE(Dialogs.Results.empty());
+  EXPECT_TRUE(Platform.Boxes.Shown.empty());
 }
 
 TEST_F(PlayFlowScriptedTest, ALostCountDownShowsTheAllowedTimeAndStopCloses) {

@@ -21,7 +21,7 @@ std::pair<uint32_t, uint32_t> PngSize(const std::vector<uint8_t>& png) {
 
 // A package file with one photograph of the given size as picture 11.
 std::string WritePhotoPackage(const kvtest::TempDir& dir, int width, int height) {
-  kv::TJigsawProject2 project;
+  kv::TJigsawProject2 project(kvtest::EngineServices());
   project.AddPicture(0, 11).Data = kv::TMemoryStream(kvtest::MakePhotoJpeg(width, height, 3, 85));
   kv::TMemoryStream package;
   project.SaveToStream(package);

@@ -145,7 +145,7 @@ TEST_F(ExportTool, GameIsPlayerPackageTrailerAndPictures) {
   EXPECT_EQ(FileMode(Game), 0755 & ~CurrentUmask());
 
   // Started, the game plays the two pictures (the BMP stored as JPEG) beside the package's wallpaper.
-  TGameDataLocator locator(Game, {}, ProgramPackageServices());
+  TGameDataLocator locator(Game, {}, kvtest::EngineServices());
   locator.LocateGameData();
   ASSERT_NE(locator.Project(), nullptr);
   const TJigsawProject2& project = *locator.Project();

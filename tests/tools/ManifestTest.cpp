@@ -533,7 +533,7 @@ TEST(Manifest, DemoGameLoadsAndSavesAgainUnchanged) {
   const TToolRun info = RunTool({"info", "--json", first});
   ASSERT_EQ(info.Status, 0) << info.Err;
 
-  TJigsawProject2 project;
+  TJigsawProject2 project(kvtest::EngineServices());
   project.LoadFromFile(first);
   TMemoryStream again;
   project.SaveToStream(again);

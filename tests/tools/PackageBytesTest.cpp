@@ -14,8 +14,7 @@
 using namespace kv;
 
 TEST(PackageBytes, AModelWithEveryRecordIsWrittenAsPinned) {
-  TExecDataWriter::SetPictureSteps(nullptr);
-  TJigsawProject2 project;
+  TJigsawProject2 project; // no picture steps: the model is written as it stands
   kvtest::FillEveryRecord(project, kvtest::TModelFilling::Pinned);
   TMemoryStream package;
   project.SaveToStream(package);

@@ -74,7 +74,7 @@ DecodedPng DecodePng(const std::vector<uint8_t>& file) {
 // A package file with one photograph of the given size as picture 11.
 std::string WritePhotoPackage(const kvtest::TempDir& dir, int width, int height,
                               const std::function<void(kv::TJigsawProject2&)>& adjust = {}) {
-  kv::TJigsawProject2 project;
+  kv::TJigsawProject2 project(kvtest::EngineServices());
   project.AddPicture(0, 11).Data = kv::TMemoryStream(kvtest::MakePhotoJpeg(width, height, 3, 85));
   if (adjust) adjust(project);
   kv::TMemoryStream package;
@@ -102,7 +102,7 @@ TEST(PlayTool, WritesTheFrameOfTheScatteredGame) {
   const DecodedPng png = DecodePng(kvtest::ReadFileBytes(dir.file("start.png")));
   ASSERT_EQ(png.Width, 1024u);
   ASSERT_EQ(png.Height, 768u);
-  kv::TJigsawProject2 project;
+  kv::TJigsawProject2 project(kvtest::EngineServices());
   project.LoadFromFile(file);
   kvtools::PlayOptions options;
   options.PictureId = 11;

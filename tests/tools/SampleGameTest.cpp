@@ -21,7 +21,7 @@ namespace {
 
 std::string RunTool(const std::vector<std::string>& args, int expectedStatus = 0) {
   std::ostringstream out, err;
-  const int status = kvtools::RunPackTool(args, out, err);
+  const int status = kvtools::RunPackTool(args, out, err, PictureConverterServices());
   EXPECT_EQ(status, expectedStatus) << err.str();
   return status == 0 ? out.str() : err.str();
 }

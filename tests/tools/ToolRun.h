@@ -4,6 +4,7 @@
 #include "PackTool.h"
 #include "data/uExecData.h"
 #include "data/uExecDataWriter.h"
+#include "gui/uPictureConverters.h"
 #include "jigsaw/uPackagePictureSteps.h"
 
 #include <filesystem>
@@ -13,6 +14,18 @@
 
 namespace kvtest {
 
+// The piece library the build draws, for models that cut or write as jigsaw-pack does.
+inline kv::TPackageServices EngineServices() {
+  return kv::ProgramPackageServices((std::filesystem::path(JIGSAW_BINARY_DIR) / "all.kvjc").string());
+}
+
+// What RunTool hands the tool: the picture codecs only, or the piece engine as well while an EngineSteps
+// lives.
+inline kv::TPackageServices& ToolServices() {
+  static kv::TPackageServices services = kv::PictureConverterServices();
+  return services;
+}
+
 struct TToolRun {
   int Status = 0;
   std::string Out, Err;
@@ -21,7 +34,7 @@ struct TToolRun {
 inline TToolRun RunTool(const std::vector<std::string>& args) {
   std::ostringstream out, err;
   TToolRun run;
-  run.Status = kvtools::RunPackTool(args, out, err);
+  run.Status = kvtools::RunPackTool(args, out, err, ToolServices());
   run.Out = out.str();
   run.Err = err.str();
   return run;
@@ -30,13 +43,8 @@ inline TToolRun RunTool(const std::vector<std::string>& args) {
 // The picture steps of the jigsaw-pack program, with the piece library of the build, for one test.
 class EngineSteps {
 public:
-  EngineSteps() {
-    kv::InstallPackagePictureSteps((std::filesystem::path(JIGSAW_BINARY_DIR) / "all.kvjc").string());
-  }
-  ~EngineSteps() {
-    kv::TExecDataWriter::SetPictureSteps(nullptr);
-    kv::TJigsawProject2::SetPictureCutBuilder({});
-  }
+  EngineSteps() { ToolServices() = EngineServices(); }
+  ~EngineSteps() { ToolServices() = kv::PictureConverterServices(); }
   EngineSteps(const EngineSteps&) = delete;
   EngineSteps& operator=(const EngineSteps&) = delete;
 };

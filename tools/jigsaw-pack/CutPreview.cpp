@@ -23,7 +23,7 @@ kv::TKVJigsawPieceLibrary PackageShapes(const kv::TJigsawProject2& project) {
     library.LoadFromStream(shapes);
     return library;
   }
-  auto* steps = dynamic_cast<kv::TEnginePictureSteps*>(&kv::TExecDataWriter::PictureSteps());
+  kv::TEnginePictureSteps* steps = kv::PieceEngineSteps(project);
   if (!steps) throw kv::Exception("The package holds no piece shapes.");
   return steps->PackageLibrary(project);
 }

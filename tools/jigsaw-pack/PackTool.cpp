@@ -121,7 +121,8 @@ bool OutputIsAnInput(const std::string& output, const std::vector<std::string>& 
   return false;
 }
 
-int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Info(const std::vector<std::string>& args, const kv::TPackageServices& services, std::ostream& out,
+         std::ostream& err) {
   bool asJson = false;
   std::string file;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -138,7 +139,7 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     err << kUsage;
     return 2;
   }
-  LoadedPackage loaded;
+  LoadedPackage loaded(services);
   try {
     LoadPackage(file, loaded);
   } catch (const std::exception& e) {
@@ -195,7 +196,7 @@ void ReportWriteError(std::ostream& err, const std::string& output, const std::e
 
 // A package from a game author's manifest. Nothing is written unless the whole manifest is good and the
 // package is complete.
-int Create(const std::vector<std::string>& args, std::ostream& err) {
+int Create(const std::vector<std::string>& args, const kv::TPackageServices& services, std::ostream& err) {
   std::string manifest, output;
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "-o" && i + 1 < args.size() && output.empty())
@@ -212,7 +213,7 @@ int Create(const std::vector<std::string>& args, std::ostream& err) {
     return 2;
   }
   TTerminalProgress progress(err, IsTerminal(err));
-  kv::TJigsawProject2 project(kv::ProgramPackageServices());
+  kv::TJigsawProject2 project(services);
   std::vector<std::string> inputs;
   try {
     progress.Step("Reading pictures");
@@ -274,7 +275,8 @@ void WritePicture(const kv::TBitmap32& picture, const std::string& output) {
 }
 
 // The pieces of one cut, spread apart on a neutral background, as a JPEG file.
-int Cut(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Cut(const std::vector<std::string>& args, const kv::TPackageServices& services, std::ostream& out,
+        std::ostream& err) {
   std::string package, picture, difficulty, output, spacing;
   for (std::size_t i = 1; i < args.size(); ++i) {
     std::string* option = args[i] == "--picture"      ? &picture
@@ -311,7 +313,7 @@ int Cut(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return 2;
   }
   if (OutputIsAnInput(output, {package}, err)) return 1;
-  LoadedPackage loaded;
+  LoadedPackage loaded(services);
   try {
     LoadPackage(package, loaded);
   } catch (const std::exception& e) {
@@ -340,7 +342,8 @@ int Cut(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
 // A game played without a window, scattered as it starts or solved by the solving aids: the final frame of
 // the playing area.
-int Play(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Play(const std::vector<std::string>& args, const kv::TPackageServices& services, std::ostream& out,
+         std::ostream& err) {
   std::string package, picture, difficulty, output, seed;
   bool solve = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -380,7 +383,7 @@ int Play(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return 2;
   }
   if (OutputIsAnInput(output, {package}, err)) return 1;
-  LoadedPackage loaded;
+  LoadedPackage loaded(services);
   try {
     LoadPackage(package, loaded);
   } catch (const std::exception& e) {
@@ -420,7 +423,8 @@ std::string DefaultPlayerPath() {
 // A standalone game: a bare player, the package of PACKAGE and its trailer, and the extra pictures. Without
 // --picture a game keeps the extra pictures it has; with --picture they replace the ones it has (wallpapers
 // among them stay). Nothing is written unless the whole game could be made.
-int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Export(const std::vector<std::string>& args, const kv::TPackageServices& services, std::ostream& out,
+           std::ostream& err) {
   std::string package, output, playerOption;
   std::vector<std::string> pictures;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -458,7 +462,7 @@ int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream
   inputs.push_back(package);
   inputs.push_back(playerOption.empty() ? DefaultPlayerPath() : playerOption);
   if (OutputIsAnInput(output, inputs, err)) return 1;
-  LoadedPackage source;
+  LoadedPackage source(services);
   try {
     LoadPackage(package, source);
   } catch (const std::exception& e) {
@@ -537,13 +541,14 @@ int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
 namespace {
 
-int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunCommand(const std::vector<std::string>& args, const kv::TPackageServices& services, std::ostream& out,
+               std::ostream& err) {
   try {
-    if (args[0] == "info") return Info(args, out, err);
-    if (args[0] == "create") return Create(args, err);
-    if (args[0] == "export") return Export(args, out, err);
-    if (args[0] == "cut") return Cut(args, out, err);
-    if (args[0] == "play") return Play(args, out, err);
+    if (args[0] == "info") return Info(args, services, out, err);
+    if (args[0] == "create") return Create(args, services, err);
+    if (args[0] == "export") return Export(args, services, out, err);
+    if (args[0] == "cut") return Cut(args, services, out, err);
+    if (args[0] == "play") return Play(args, services, out, err);
     if (args[0] == "jsw" || args[0] == "scores") return DumpFile(args, out, err);
     err << kUsage;
     return 2;
@@ -559,7 +564,8 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 
 } // namespace
 
-int RunPackTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunPackTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                const kv::TPackageServices& services) {
   if (args.empty()) {
     err << kUsage;
     return 2;
@@ -572,7 +578,7 @@ int RunPackTool(const std::vector<std::string>& args, std::ostream& out, std::os
       arguments[i + 1] = "/dev/stdout";
       toStdout = true;
     }
-  return RunCommand(arguments, toStdout ? err : out, err);
+  return RunCommand(arguments, services, toStdout ? err : out, err);
 }
 
 } // namespace kvtools

@@ -23,6 +23,8 @@ public:
 };
 
 struct LoadedPackage {
+  explicit LoadedPackage(kv::TPackageServices services) : Project(std::move(services)) {}
+
   std::string FileName;
   std::vector<uint8_t> File;    // the whole file
   kv::TAppendedLayout Layout;   // Layout.HasPackage: a game executable
@@ -30,7 +32,7 @@ struct LoadedPackage {
   kv::TMemoryStream ExtraBlock; // the extra-picture block data of a game executable; empty for none
   kv::TExtJigsawImages Extras;  // the pictures of that block
   // The package as the game plays it: a game executable's extra pictures merged in as its start-up does.
-  kv::TJigsawProject2 Project{kv::ProgramPackageServices()};
+  kv::TJigsawProject2 Project;
 
   bool Appended() const { return Layout.HasPackage; }
 };
