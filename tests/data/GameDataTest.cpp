@@ -322,31 +322,6 @@ TEST_F(GameData, SkinThemeIsLoadedFromNonEmptySkinData) {
   }
 }
 
-namespace {
-
-// Sets an environment variable for one scope and puts back what was there.
-class TScopedVariable {
-public:
-  TScopedVariable(const char* name, const std::string& value) : Name(name) {
-    if (const char* old = std::getenv(name)) Old = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~TScopedVariable() {
-    if (Old)
-      setenv(Name, Old->c_str(), 1);
-    else
-      unsetenv(Name);
-  }
-  TScopedVariable(const TScopedVariable&) = delete;
-  TScopedVariable& operator=(const TScopedVariable&) = delete;
-
-private:
-  const char* Name;
-  std::optional<std::string> Old;
-};
-
-} // namespace
-
 // The documents folder the user's folder list names is the place even while it is missing, so that the
 // high scores do not move to another folder and seem lost; without one, Documents in the home folder when
 // it exists, else the home folder.
@@ -366,8 +341,8 @@ TEST(DocumentsFolder, TheNamedFolderHoldsEvenWhileItIsMissing) {
   };
   for (const Case& c : cases) {
     kvtest::TempDir home;
-    const TScopedVariable homeVariable("HOME", home.path().string());
-    const TScopedVariable config("XDG_CONFIG_HOME", home.file("config"));
+    const kvtest::TEnvironment homeVariable("HOME", home.path().string());
+    const kvtest::TEnvironment config("XDG_CONFIG_HOME", home.file("config"));
     std::filesystem::create_directory(home.file("config"));
     if (c.Line) {
       const std::string line = std::string(c.Line) + "\n";

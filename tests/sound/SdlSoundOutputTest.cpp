@@ -57,26 +57,7 @@ struct TLevels {
   double Rms = 0;
 };
 
-// Sets an environment variable for as long as it lives.
-class TEnvironment {
-public:
-  TEnvironment(const char* name, const std::string& value) : Name(name) {
-    if (const char* old = std::getenv(name)) Old = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~TEnvironment() {
-    if (Old)
-      setenv(Name, Old->c_str(), 1);
-    else
-      unsetenv(Name);
-  }
-  TEnvironment(const TEnvironment&) = delete;
-  TEnvironment& operator=(const TEnvironment&) = delete;
-
-private:
-  const char* Name;
-  std::optional<std::string> Old;
-};
+using kvtest::TEnvironment;
 
 // The mixer plays into a file (SDL's disk driver, in real time) that the test reads afterwards.
 class SdlSound : public ::testing::Test {

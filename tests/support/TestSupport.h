@@ -5,15 +5,38 @@
 #include "data/uKVStream.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace kvtest {
+
+// Sets an environment variable for as long as it lives, and puts back what was there.
+class TEnvironment {
+public:
+  TEnvironment(const char* name, const std::string& value) : Name(name) {
+    if (const char* old = std::getenv(name)) Old = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~TEnvironment() {
+    if (Old)
+      setenv(Name, Old->c_str(), 1);
+    else
+      unsetenv(Name);
+  }
+  TEnvironment(const TEnvironment&) = delete;
+  TEnvironment& operator=(const TEnvironment&) = delete;
+
+private:
+  const char* Name;
+  std::optional<std::string> Old;
+};
 
 // A random source whose draws the test decides: Draw(limit) answers every RandomBelow.
 class ScriptedRandom : public kv::TRandomSource {

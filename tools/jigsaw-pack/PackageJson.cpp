@@ -90,10 +90,10 @@ json ActionItemJson(const TActionItem& action) {
   return json{{"id", action.ID()}, {"caption", TextJson(action.Caption)}, {"scripts", scripts}};
 }
 
-json ProjectJson(const TJigsawProject2& p) {
-  json j;
-  j["title"] = TextJson(p.Title);
+namespace {
 
+// The options and the package-wide settings.
+void AddSettings(const TJigsawProject2& p, json& j) {
   j["options"] = json{{"noHighScores", p.Options.NoHighScores},
                       {"noDragMode", p.Options.NoDragMode},
                       {"showGhost", p.Options.ShowGhost},
@@ -137,7 +137,10 @@ json ProjectJson(const TJigsawProject2& p) {
                        {"nameEntryHeight", p.NameEntryHeight},
                        {"pictureCount", p.PictureCount()},
                        {"wallpaperCount", p.WallpaperCount()}};
+}
 
+// The thumbnail, the stored files of the model, the pictures and their settings.
+void AddPictures(const TJigsawProject2& p, json& j) {
   j["thumbnail"] =
       json{{"columns", p.ThumbnailColumns}, {"rows", p.ThumbnailRows}, {"bitmap", BlobJson(p.Thumbnail)}};
   j["icon"] = BlobJson(p.Icon);
@@ -162,7 +165,10 @@ json ProjectJson(const TJigsawProject2& p) {
                             {"prepareGame", s.PrepareGame},
                             {"extension", s.Extension}});
   j["pictureSettings"] = settings;
+}
 
+// The sounds, the event slots and the sound formats.
+void AddSounds(const TJigsawProject2& p, json& j) {
   json sounds = json::array();
   for (const auto& s : p.Sounds)
     sounds.push_back(json{{"id", s->ID},
@@ -179,7 +185,10 @@ json ProjectJson(const TJigsawProject2& p) {
   json formats = json::array();
   for (const auto& f : p.SoundFormats) formats.push_back(json{{"soundId", f.SoundID}, {"format", f.Format}});
   j["soundFormats"] = formats;
+}
 
+// The prepared games.
+void AddPreparedGames(const TJigsawProject2& p, json& j) {
   j["preparedGame"] = json{{"columns", p.PreparedGame.Columns},
                            {"rows", p.PreparedGame.Rows},
                            {"pieces", BlobJson(p.PreparedGame.Pieces)}};
@@ -191,7 +200,10 @@ json ProjectJson(const TJigsawProject2& p) {
                             {"pieces", BlobJson(g->Pieces)},
                             {"extension", g->Extension}});
   j["preparedGames"] = prepared;
+}
 
+// The menus, old and new.
+void AddMenus(const TJigsawProject2& p, json& j) {
   json oldMenus = json::array();
   for (const auto& m : p.OldMenus)
     oldMenus.push_back(json{{"caption", TextJson(m.Caption)},
@@ -200,7 +212,10 @@ json ProjectJson(const TJigsawProject2& p) {
                             {"extension", m.Extension}});
   j["oldMenus"] = oldMenus;
   j["menus"] = MenuJson(p.Menus);
+}
 
+// The image buttons, the skins and the wallpapers.
+void AddButtonsSkinsAndWallpapers(const TJigsawProject2& p, json& j) {
   json buttons = json::array();
   for (const auto& b : p.Buttons) {
     json images = json::array();
@@ -232,7 +247,10 @@ json ProjectJson(const TJigsawProject2& p) {
     wallpapers.push_back(
         json{{"id", w.ID}, {"param", w.Param}, {"param2", w.Param2}, {"extension", w.Extension}});
   j["wallpapers"] = wallpapers;
+}
 
+// The action groups and the start, exit and end actions.
+void AddActions(const TJigsawProject2& p, json& j) {
   json groups = json::array();
   for (const auto& g : p.ActionGroups) {
     json actions = json::array();
@@ -244,7 +262,10 @@ json ProjectJson(const TJigsawProject2& p) {
   j["startActions"] = ActionItemJson(p.StartActions);
   j["exitActions"] = ActionItemJson(p.ExitActions);
   j["endActions"] = ActionItemJson(p.EndActions);
+}
 
+// The stored cuts.
+void AddPictureCuts(const TJigsawProject2& p, json& j) {
   json cuts = json::array();
   for (const auto& c : p.PictureCuts) {
     json pieces = json::array();
@@ -252,7 +273,10 @@ json ProjectJson(const TJigsawProject2& p) {
     cuts.push_back(json{{"pictureId", c.PictureID}, {"pieces", pieces}});
   }
   j["pictureCuts"] = cuts;
+}
 
+// The clock displays, the button scripts and the banners with their containers.
+void AddClocksAndBanners(const TJigsawProject2& p, json& j) {
   json clocks = json::array();
   for (const auto& c : p.ClockDisplays)
     clocks.push_back(json{{"id", c->ID},
@@ -298,7 +322,10 @@ json ProjectJson(const TJigsawProject2& p) {
                               {"bannerIds", ids}});
   }
   j["bannerContainers"] = containers;
+}
 
+// The published properties.
+void AddPublished(const TJigsawProject2& p, json& j) {
   j["published"] = json{{"name", TextJson(p.Name)},
                         {"tag", p.Tag},
                         {"splash2", BlobJson(p.Splash2.Bytes())},
@@ -306,6 +333,23 @@ json ProjectJson(const TJigsawProject2& p) {
                         {"icon2", BlobJson(p.Icon2.Bytes())},
                         {"language", StringList(p.Language)},
                         {"xml", BlobJson(p.PublishedXml)}};
+}
+
+} // namespace
+
+json ProjectJson(const TJigsawProject2& p) {
+  json j;
+  j["title"] = TextJson(p.Title);
+  AddSettings(p, j);
+  AddPictures(p, j);
+  AddSounds(p, j);
+  AddPreparedGames(p, j);
+  AddMenus(p, j);
+  AddButtonsSkinsAndWallpapers(p, j);
+  AddActions(p, j);
+  AddPictureCuts(p, j);
+  AddClocksAndBanners(p, j);
+  AddPublished(p, j);
   return j;
 }
 
