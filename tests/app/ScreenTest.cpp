@@ -6,10 +6,13 @@
 // again.
 #include "AppFixtures.h"
 
+#include "app/uGuardedApplication.h"
 #include "app/uPlayFlow.h"
 #include "app/uQtPaintBox.h"
 #include "app/ufrmMain.h"
 #include "data/uExecData.h"
+#include "gui/ThemeFixtures.h"
+#include "gui/uKVGUIButton.h"
 #include "gui/uKVGUIForm.h"
 #include "jigsaw/uKVJigsawBoard.h"
 #include "jigsaw/uPackagePictureSteps.h"
@@ -38,7 +41,9 @@ using kv::TfrmMain;
 
 namespace {
 
-std::string WritePackage(const kvtest::TempDir& dir, int16_t skinMode) {
+// theme: the package's own skin theme stream; empty for none.
+std::string WritePackage(const kvtest::TempDir& dir, int16_t skinMode,
+                         const std::vector<uint8_t>& theme = {}) {
   kv::TJigsawProject2 project(
       kv::ProgramPackageServices((std::filesystem::path(JIGSAW_BINARY_DIR) / "all.kvjc").string()));
   project.Title = "Screen";
@@ -46,13 +51,15 @@ std::string WritePackage(const kvtest::TempDir& dir, int16_t skinMode) {
   project.PictureChoiceMode = 1;
   project.SkinMode = skinMode;
   project.NoRotation = 1;
+  project.SkinData = kv::TMemoryStream(theme);
   if (kv::TPictureSettings* settings = project.FindPictureSettings(1)) {
     settings->NumPiecesMin = 25;
     settings->NumPiecesMax = 50;
   }
   kv::TMemoryStream package;
   project.SaveToStream(package);
-  const std::string file = dir.file("screen" + std::to_string(skinMode) + ".kvj");
+  const std::string file =
+      dir.file("screen" + std::to_string(skinMode) + (theme.empty() ? "" : "-themed") + ".kvj");
   package.SaveToFile(file);
   return file;
 }
@@ -256,6 +263,45 @@ private slots:
     window.Flow().SetQuitConfirmed(true);
   }
 
+  // A theme whose window-button item has one part where hovering the preview's close button asks for its
+  // hot part: the pointer over the button gives the error box once, and the game plays on.
+  void aThemeThatFailsOnlyWhenHoveredIsToldAndPlayGoesOn() {
+    if (QGuiApplication::platformName() != "xcb") QSKIP("needs an X display (run under xvfb-run)");
+    auto* application = static_cast<kv::TGuardedApplication*>(QCoreApplication::instance());
+    std::vector<std::string> told;
+    const auto keptOnError = application->OnError;
+    application->OnError = [&](const std::string& message) { told.push_back(message); };
+    TXPointer pointer;
+    QVERIFY(pointer.Ready());
+    std::vector<kvtest::ThemeItemLayout> theme = kvtest::SampleThemeLayouts();
+    for (kvtest::ThemeItemLayout& item : theme)
+      if (item.Name == "window_buttons") item = {"window_buttons", kv::stSingle, kvtest::Distinct(19, 19, 6)};
+    const std::string package = WritePackage(Dir, 15, kvtest::ThemeStreamBytes(theme));
+    kv::TScriptedMessageBoxes boxes;
+    const kvapptest::TStateFolder state;
+    TfrmMain window(kvapptest::Self(), {package}, &boxes);
+    QVERIFY(WaitPlaced(window));
+    QVERIFY(told.empty());
+    kv::TKVGUIForm* preview = window.Session().PreviewWindow();
+    QVERIFY(preview && preview->Visible() && preview->CloseButton());
+    const kv::TRect close = preview->CloseButton()->GetScreenRect();
+    const QPoint centre = window.PlayingArea()->mapToGlobal(
+        QPoint((close.Left + close.Right) / 2, (close.Top + close.Bottom) / 2));
+    pointer.MoveTo(centre - QPoint(40, 40));
+    pointer.MoveTo(centre);
+    QTRY_VERIFY_WITH_TIMEOUT(!told.empty(), 10000);
+    QCOMPARE(told.front(), std::string("Project doesn't contain valid data."));
+    // The pointer leaves; the game is still there and still drawn.
+    pointer.MoveTo(centre + QPoint(200, 200));
+    const int64_t frames = window.PlayingArea()->FramesPresented();
+    window.Session().Board()->Invalidate();
+    QTRY_VERIFY_WITH_TIMEOUT(window.PlayingArea()->FramesPresented() > frames, 10000);
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.Session().State(), kv::TGameState::Running);
+    application->OnError = keptOnError;
+    window.Flow().SetQuitConfirmed(true);
+  }
+
   // Under a window manager that frames its windows, the frame with its title bar is on the screen: the
   // outer frame fits the work area, not the client area. Last here: the manager stays for no other test.
   void theOuterFrameFitsTheWorkArea() {
@@ -302,7 +348,7 @@ private:
 };
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
+  kv::TGuardedApplication application(argc, argv);
   if (argc == 4 && std::string(argv[1]) == "--play-until-killed") return PlayUntilKilled(argv[2], argv[3]);
   ScreenTest test;
   QTEST_SET_MAIN_SOURCE_PATH
