@@ -2,6 +2,7 @@
 // surface drawn over another with dmBlend and cmBlend.
 #include "gui/uBitmap32.h"
 #include "gui/uResamplers.h"
+#include "gui/uWindowShape.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,6 +50,26 @@ void BM_BlendFullArea(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1024 * 768);
 }
 BENCHMARK(BM_BlendFullArea)->Unit(benchmark::kMicrosecond);
+
+// The window region of a 1024 x 768 skin: black outside an ellipse, with two holes, as a shaped window has.
+void BM_WindowShape(benchmark::State& state) {
+  kv::TBitmap32 skin = PhotoLike(1024, 768, 4, false);
+  for (int y = 0; y < 768; ++y)
+    for (int x = 0; x < 1024; ++x) {
+      const double dx = (x - 511.5) / 512.0, dy = (y - 383.5) / 384.0;
+      const bool hole =
+          (x >= 100 && x < 160 && y >= 300 && y < 360) || (x >= 860 && x < 900 && y >= 200 && y < 500);
+      if (dx * dx + dy * dy > 1.0 || hole) skin.SetPixel(x, y, kv::clBlack32);
+    }
+  std::size_t rects = 0;
+  for (auto _ : state) {
+    const kv::TWindowRegion region = kv::WindowShape(skin, kv::clBlack);
+    rects = region.Rects.size();
+    benchmark::DoNotOptimize(region.Rects.data());
+  }
+  state.counters["rects"] = static_cast<double>(rects);
+}
+BENCHMARK(BM_WindowShape)->Unit(benchmark::kMicrosecond);
 
 // Scaling a picture to its grid with the linear resampler, as a game does once per cut.
 void BM_StretchLinear(benchmark::State& state) {

@@ -2,7 +2,7 @@
 
 #include "data/uExecData.h"
 #include "gui/uBmpCodec.h"
-#include "gui/uResamplers.h"
+#include "gui/uResizePicture.h"
 
 #include <QImage>
 #include <QLabel>
@@ -20,10 +20,9 @@ constexpr int PreviewWidth = 245;
 constexpr int PreviewHeight = 161;
 
 // source stretched bilinear onto a width x height surface, proportions not kept.
-TBitmap32 Stretched(TBitmap32& source, int width, int height) {
-  NewResampler<TLinearResampler>(source);
-  TBitmap32 result(width, height);
-  source.DrawStretched(result, TRect{0, 0, width, height});
+TBitmap32 Stretched(const TBitmap32& source, int width, int height) {
+  TBitmap32 result;
+  ResizePicture(source, result, width, height);
   return result;
 }
 

@@ -14,6 +14,7 @@ using TColor = int32_t;
 
 // "No colour is set" in settings and skin data.
 inline constexpr TColor clNone = 0x1FFFFFFF;
+inline constexpr TColor clBlack = 0x000000;
 // System colour references used by the program's settings.
 inline constexpr TColor clAppWorkSpace = static_cast<TColor>(0xFF00000C);
 inline constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000F);
