@@ -6,7 +6,9 @@
 #include "app/uFormatClock.h"
 #include "app/uPauseScope.h"
 #include "app/uQtPaintBox.h"
+#include "app/uSkinBackdrop.h"
 #include "app/uToolbarThemes.h"
+#include "app/uWindowStyle.h"
 #include "app/ufrmChooseBitmap.h"
 #include "app/ufrmDifficulty.h"
 #include "app/ufrmNextBitmap.h"
@@ -111,6 +113,7 @@ void TfrmMain::FormCreate() {
   CreateSession();
   CreateStatusBar();
   CreatePlayingArea();
+  CreateWindowStyle();
   CreateMenus();
   InstallFileDialogs();
   if (LoadGameData()) {
@@ -158,10 +161,31 @@ void TfrmMain::CreateStatusBar() {
   statusBar()->setSizeGripEnabled(false);
 }
 
+void TfrmMain::CreateWindowStyle() {
+  FStyle = std::make_unique<TWindowStyle>(
+      TWindowStyle::TParts{this, FBackdrop, FColumn, FPlayingArea, FBannerPanel},
+      FPlatform->Services().ThreadTimers);
+  // Buttons that act on press call the command straight away; the others run their script item.
+  FStyle->OnButtonCommand = [this](const TSkinButton& button, QWidget* sender) {
+    if (!button.Script) return;
+    if (button.OnPress) {
+      ExecuteCommand(sender, button.Script->ID, button.Script->Parameter);
+      return;
+    }
+    TScriptItem script;
+    script.Assign(*button.Script);
+    script.ActualSender = sender;
+    script.Execute(FRunScript);
+  };
+}
+
 void TfrmMain::CreatePlayingArea() {
-  // The client area: the banner strip over the playing area, the graphic engine's paint box.
-  auto* client = new QWidget(this);
+  // The client area: the banner strip over the playing area, the graphic engine's paint box; in a skin
+  // style the skin's picture under them.
+  auto* client = new TSkinBackdrop(this);
+  FBackdrop = client;
   auto* column = new QVBoxLayout(client);
+  FColumn = column;
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   FBannerPanel = new TBannerPanel(FRunScript, client);
@@ -499,7 +523,9 @@ QRect TfrmMain::WorkAreaClient() const {
 }
 
 void TfrmMain::FitFrameToWorkArea() {
-  if (!FPlatform || !isVisible() || isMaximized() || isFullScreen()) return;
+  if (!FPlatform || !isVisible() || isMaximized() || isFullScreen() ||
+      windowFlags().testFlag(Qt::FramelessWindowHint))
+    return;
   const QRect frame = frameGeometry(), client = geometry();
   const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
                          frame.right() - client.right(), frame.bottom() - client.bottom());
@@ -527,10 +553,27 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmMain::LayoutWindow() {
-  // The window with its frame over the screen's work area (the frame as last seen; none before the window
-  // was first shown); the shaped and full-screen styles keep the same layout here.
-  setGeometry(WorkAreaClient());
-  PlaceBanners();
+  const TJigsawProject2* project = Project();
+  const int16_t style = project ? project->SkinMode : 15;
+  FStyle->Reset();
+  FSession->OnShowToolbar = nullptr;
+  FSession->OnHideToolbar = nullptr;
+  if (style == 19) {
+    ApplySkin(FCurrentSkin);
+  } else if (style == 49 || style == 50) {
+    const TRect screen = FPlatform->Services().Screen->ScreenRect();
+    FStyle->SetFullScreen(style == 49, QRect(screen.Left, screen.Top, screen.Width(), screen.Height()));
+    PlaceBanners();
+    if (style == 50) {
+      FSession->OnShowToolbar = [this](TKVCustomGamesApplication*) { FStyle->ShowToolbarFaded(); };
+      FSession->OnHideToolbar = [this](TKVCustomGamesApplication*) { FStyle->HideToolbarFaded(); };
+    }
+  } else {
+    // The window with its frame over the screen's work area (the frame as last seen; none before the
+    // window was first shown).
+    setGeometry(WorkAreaClient());
+    PlaceBanners();
+  }
   // Laid out now, also while the window is hidden: the session reads the playing area's size when it
   // prepares. The bars take their final height from their style only once polished.
   ensurePolished();
@@ -541,7 +584,19 @@ void TfrmMain::LayoutWindow() {
   // A hidden widget hears of its new size only when shown: its layout is told here.
   centralWidget()->layout()->invalidate();
   centralWidget()->layout()->activate();
-  FPlayingArea->SetBounds(0, 0, FPlayingArea->width(), FPlayingArea->height());
+  // On a skin the playing area keeps the place the skin gives it.
+  if (FPlayingArea->Align() == alClient)
+    FPlayingArea->SetBounds(0, 0, FPlayingArea->width(), FPlayingArea->height());
+}
+
+void TfrmMain::ApplySkin(int32_t index) {
+  const TJigsawProject2* project = Project();
+  std::optional<TSkinLayout> layout = project ? BuildSkinLayout(*project, index) : std::nullopt;
+  if (layout) FStyle->ApplySkin(std::move(*layout));
+  // The window centred on the screen.
+  const TRect screen = FPlatform->Services().Screen->ScreenRect();
+  move(screen.Left + (screen.Width() - frameGeometry().width()) / 2,
+       screen.Top + (screen.Height() - frameGeometry().height()) / 2);
 }
 
 void TfrmMain::PlaceBanners() {
@@ -588,6 +643,8 @@ int TfrmMain::RunModal(QDialog& dialog) {
 void TfrmMain::SetStatus(int32_t panel, const std::string& text) {
   if (panel >= 0 && panel < static_cast<int>(FStatus.size()))
     FStatus[static_cast<std::size_t>(panel)]->setText(QtText(text));
+  // The clock panel's time also goes to the skin's clock displays and the full-screen clock entry.
+  if (panel == 2 && FStyle && !text.empty()) FStyle->SetClockText(QtText(text));
 }
 
 std::string TfrmMain::StatusText(int panel) const {
@@ -911,11 +968,10 @@ void TfrmMain::SelectSkinCommand(void*, const TScriptParameter&) {
   FCurrentSkin = chooser.SkinIndex;
   project->SkinIndex = FCurrentSkin;
   project->StartSkinIndex = FCurrentSkin;
-  // Only a window-shape skin changes a window of this style; the playing area is laid out again.
+  // Only a window-shape skin changes a window of this style (and centres it); the playing area is laid
+  // out again.
+  if (project->SkinMode == 19) ApplySkin(FCurrentSkin);
   session.RefitPlayingArea();
-  const TRect screen = FPlatform->Services().Screen->ScreenRect();
-  move(screen.Left + (screen.Width() - frameGeometry().width()) / 2,
-       screen.Top + (screen.Height() - frameGeometry().height()) / 2);
 }
 
 void TfrmMain::HighScoresCommand(void*, const TScriptParameter&) {
@@ -971,12 +1027,6 @@ void TfrmMain::ApplyToolbarTheme() {
     break;
   case 21:
     SetToolbarTheme("Stripes");
-    break;
-  case 19:
-    // The window without border, bars or frame.
-    menuBar()->hide();
-    statusBar()->hide();
-    setWindowFlag(Qt::FramelessWindowHint, true);
     break;
   default:
     break;

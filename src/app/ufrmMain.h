@@ -29,12 +29,15 @@
 class QDialog;
 class QLabel;
 class QMenu;
+class QVBoxLayout;
 
 namespace kv {
 
 class TKVCustomConfig;
 
 class TBannerPanel;
+class TSkinBackdrop;
+class TWindowStyle;
 class TQtPaintBox;
 class TfrmProgressInfo;
 
@@ -75,6 +78,11 @@ public:
   void LayoutWindow();
   // The package's banners in the strip over the playing area; the strip hidden when there are none.
   void PlaceBanners();
+  // The window-shape skin at index (the first when out of range), and the window centred; a skin of another
+  // kind leaves the window as it is. Raises when the skin's pictures cannot be read.
+  void ApplySkin(int32_t index);
+  TWindowStyle& Style() const { return *FStyle; }
+  TSkinBackdrop* Backdrop() const { return FBackdrop; }
   // The work area less the window manager's frame: where the window's client area goes.
   QRect WorkAreaClient() const;
   // Fits the outer frame into the work area when the frame is new.
@@ -132,6 +140,8 @@ private:
   void CreateSession();
   void CreateStatusBar();
   void CreatePlayingArea();
+  // The package's window styles over the window's widgets.
+  void CreateWindowStyle();
   void CreateMenus();
   void InstallFileDialogs();
   // False when the game data could not be loaded (the error shown) or the program is to end.
@@ -241,6 +251,9 @@ private:
   std::string FProgressText;
   TQtPaintBox* FPlayingArea = nullptr; // owned by the graphic engine
   TBannerPanel* FBannerPanel = nullptr;
+  TSkinBackdrop* FBackdrop = nullptr; // the client area
+  QVBoxLayout* FColumn = nullptr;     // its layout
+  std::unique_ptr<TWindowStyle> FStyle;
   std::array<QLabel*, 4> FStatus{};
   TMenuBuilder FMenuEntries{FRunScript};
   QMenu* FPopup = nullptr;

@@ -1,5 +1,6 @@
 #include "app/ufrmSelectSkin.h"
 
+#include "app/uQtImage.h"
 #include "data/uExecData.h"
 #include "gui/uBmpCodec.h"
 #include "gui/uResizePicture.h"
@@ -24,12 +25,6 @@ TBitmap32 Stretched(const TBitmap32& source, int width, int height) {
   TBitmap32 result;
   ResizePicture(source, result, width, height);
   return result;
-}
-
-QImage ToImage(const TBitmap32& bitmap) {
-  return QImage(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(), bitmap.Height(),
-                bitmap.Width() * 4, QImage::Format_RGB32)
-      .copy();
 }
 
 } // namespace
@@ -85,7 +80,7 @@ void TfrmSelectSkin::ShowPreview() {
   // The square thumbnail scaled to fit the preview, centred.
   const int side = std::min(PreviewWidth, PreviewHeight);
   TBitmap32 thumbnail(FThumbnails[static_cast<std::size_t>(row)]);
-  imgPreview->setPixmap(QPixmap::fromImage(ToImage(Stretched(thumbnail, side, side))));
+  imgPreview->setPixmap(QPixmap::fromImage(QtImage(Stretched(thumbnail, side, side))));
 }
 
 } // namespace kv

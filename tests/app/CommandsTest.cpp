@@ -268,11 +268,11 @@ private slots:
       sheets.insert(window.menuBar()->styleSheet());
     }
     QCOMPARE(sheets.size(), std::size_t{3}); // three looks, each its own
-    // Style 19: no bars, no border.
+    // Style 19 without a window-shape skin to apply: the window stays as it is, bars and border and all.
     TfrmMain window(Self(), {WritePackage(Dir, "bare.kvj", true, 1, 19)}, Boxes.get());
-    QVERIFY(!window.menuBar()->isVisible());
-    QVERIFY(!window.statusBar()->isVisible());
-    QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(window.menuBar()->isVisible());
+    QVERIFY(window.statusBar()->isVisible());
+    QVERIFY(!(window.windowFlags() & Qt::FramelessWindowHint));
   }
 
   void thePictureOfThePlayingAreaIsSavedAsBmpOrJpeg() {

@@ -5,6 +5,7 @@
 // player: the test program runs itself as the player, moves a piece and is killed, then starts the game
 // again.
 #include "AppFixtures.h"
+#include "XPointer.h"
 
 #include "app/uGuardedApplication.h"
 #include "app/uPlayFlow.h"
@@ -27,9 +28,6 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QtTest>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -71,31 +69,7 @@ std::size_t ColourCount(const QImage& image) {
   return colours.size();
 }
 
-// The X server's own pointer: moves and button 1, as a mouse gives them.
-class TXPointer {
-public:
-  TXPointer() : FDisplay(XOpenDisplay(nullptr)) {}
-  ~TXPointer() {
-    if (FDisplay) XCloseDisplay(FDisplay);
-  }
-  bool Ready() const { return FDisplay != nullptr; }
-  void MoveTo(QPoint p) {
-    XTestFakeMotionEvent(FDisplay, -1, p.x(), p.y(), CurrentTime);
-    Flush();
-  }
-  void Button(bool down) {
-    XTestFakeButtonEvent(FDisplay, 1, down ? True : False, CurrentTime);
-    Flush();
-  }
-
-private:
-  // Each event reaches the window before the next one is sent, as a hand moves a mouse.
-  void Flush() {
-    XSync(FDisplay, False);
-    QTest::qWait(30);
-  }
-  Display* FDisplay;
-};
+using kvapptest::TXPointer;
 
 // Polls until done() holds or ms milliseconds have passed, with the event loop running.
 bool WaitFor(const std::function<bool()>& done, int ms) {
