@@ -334,8 +334,12 @@ public:
       container.ID = TakeId(o, containerIds);
       if (const json* name = o.Find("name")) container.Name = Text(*name, o.Key("name"));
       container.SkinID = SkinId(o, false);
-      container.Left = static_cast<int32_t>(Integer(o.Need("left"), o.Key("left"), 0, 65535));
-      container.Top = static_cast<int32_t>(Integer(o.Need("top"), o.Key("top"), 0, 65535));
+      // Only a skin gives the banners a place; without one the player shows them in a strip of its own.
+      for (const auto& [key, field] :
+           {std::pair{"left", &container.Left}, std::pair{"top", &container.Top}}) {
+        const json* value = container.SkinID != 0 ? &o.Need(key) : o.Find(key);
+        if (value) *field = static_cast<int32_t>(Integer(*value, o.Key(key), 0, 65535));
+      }
       const json& banners = Array(o.Need("banners"), o.Key("banners"));
       if (banners.empty()) Fail(o.Key("banners"), "must hold at least one banner");
       for (std::size_t k = 0; k < banners.size(); ++k)
@@ -379,9 +383,9 @@ private:
     auto entry = std::make_unique<TButtonScript>();
     entry->ID = ids.Draw();
     entry->OwnerID = button.ID;
-    ReadScript(o, entry->Script, true, Context);
-    if (entry->Script.ID != button.Action)
+    if (Command(o.Need("command"), o.Key("command")) != button.Action)
       Fail(o.Key("command"), "must be the button's action (" + std::to_string(button.Action) + ")");
+    ReadScript(o, entry->Script, true, Context);
     P.ButtonScripts.push_back(std::move(entry));
   }
 
@@ -430,19 +434,7 @@ private:
             ? static_cast<int32_t>(Integer(*o.Find("interval"), o.Key("interval"), 1, kInt32Max))
             : kDefaultInterval;
     const std::string url = o.Find("url") ? OneLine(*o.Find("url"), o.Key("url")) : std::string();
-    TScriptItem click;
-    click.ID = 0;
-    if (const json* script = o.Find("script")) {
-      const std::string scriptKey = o.Key("script");
-      const TObject s(*script, scriptKey, {"command", "parameters"});
-      // Opening the link is the banner's own: its URL is the parameter the player hands the command.
-      const bool opensUrl = s.Find("command") && !s.Find("parameters") && !url.empty() &&
-                            Command(s.Need("command"), s.Key("command")) == 11;
-      if (opensUrl)
-        click.ID = 11;
-      else
-        ReadScript(s, click, true, Context);
-    }
+    const int32_t click = o.Find("script") ? BannerCommand(*o.Find("script"), o.Key("script"), url) : 0;
 
     TBanner& banner = P.Banners.Add(P.Random());
     banner.ID = id;
@@ -451,10 +443,23 @@ private:
     banner.Interval = interval;
     banner.TypeData = type;
     banner.Data = TMemoryStream(std::move(bytes));
-    banner.SetEventID(click.ID);
-    if (click.ID != 11 || click.Parameter.Count() > 0) banner.Script().Parameter = click.Parameter;
+    banner.SetEventID(click);
     banner.ComputeSize(ReadPictureSize);
     return banner;
+  }
+
+  // A banner keeps only its command: the player runs it without parameters, but for runFileHidden, which
+  // it hands the banner's URL.
+  static int32_t BannerCommand(const json& v, const std::string& key, const std::string& url) {
+    const TObject o(v, key, {"command", "parameters"});
+    if (o.Find("parameters"))
+      Fail(o.Key("parameters"), "a banner keeps no parameters (runFileHidden opens the banner's url)");
+    const int32_t command = Command(o.Need("command"), o.Key("command"));
+    if (command == 11 && url.empty())
+      Fail(o.Key("command"), "runFileHidden opens the banner's url: give a \"url\"");
+    if (command == 13 || command == 14 || command == 17)
+      Fail(o.Key("command"), "needs parameters, which a banner cannot keep");
+    return command;
   }
 
   static constexpr int32_t kDefaultInterval = 5000;

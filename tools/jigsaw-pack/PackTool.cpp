@@ -205,11 +205,12 @@ std::optional<int64_t> Number(const std::string& text) {
 // A package from a game author's manifest. Nothing is written unless the whole manifest is good and the
 // package is complete. --skin-mode gives the same game another window style.
 int Create(const std::vector<std::string>& args, const kv::TPackageServices& services, std::ostream& err) {
-  std::string manifest, output, skinModeOption;
+  std::string manifest, output;
+  std::optional<std::string> skinModeOption;
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "-o" && i + 1 < args.size() && output.empty())
       output = args[++i];
-    else if (args[i] == "--skin-mode" && i + 1 < args.size() && skinModeOption.empty())
+    else if (args[i] == "--skin-mode" && i + 1 < args.size() && !skinModeOption)
       skinModeOption = args[++i];
     else if (manifest.empty() && args[i] != "-o" && args[i] != "--skin-mode")
       manifest = args[i];
@@ -223,10 +224,10 @@ int Create(const std::vector<std::string>& args, const kv::TPackageServices& ser
     return 2;
   }
   std::optional<int64_t> skinMode;
-  if (!skinModeOption.empty()) {
-    skinMode = Number(skinModeOption);
+  if (skinModeOption) {
+    skinMode = Number(*skinModeOption);
     if (!skinMode || *skinMode < -32768 || *skinMode > 32767) {
-      err << "jigsaw-pack: --skin-mode: must be a window style -32768 to 32767: " << skinModeOption << '\n';
+      err << "jigsaw-pack: --skin-mode: must be a window style -32768 to 32767: " << *skinModeOption << '\n';
       return 2;
     }
   }
