@@ -472,3 +472,30 @@ TEST(SkinnedDemo, ManifestBuildsTheShapedWindowGame) {
   again.SaveToFile(second);
   EXPECT_EQ(PackageInfo(second), p);
 }
+
+// A package's theme stream comes from anyone: one the skin refuses is reported, and the rest is still shown.
+TEST(SkinManifest, InfoReportsAThemeTheSkinRefuses) {
+  struct Case {
+    std::vector<uint8_t> Theme;
+    std::string Error;
+  };
+  // One item of split type 2 whose picture is 4 bytes that are no BMP; a count of two items with none there.
+  const std::vector<Case> cases = {
+      {{1, 0, 2, 4, 0, 0, 0, 'n', 'o', 'p', 'e'}, "Bitmap image is not valid"},
+      {{2, 0}, "Stream read error"},
+  };
+  kvtest::TempDir dir;
+  for (const Case& c : cases) {
+    TJigsawProject2 project(kvtest::EngineServices());
+    project.AddPicture(0, 1).Data = TMemoryStream(kvtest::MakeJpeg(40, 30));
+    project.SkinData = TMemoryStream(c.Theme);
+    TMemoryStream package;
+    project.SaveToStream(package);
+    package.SaveToFile(dir.file("game.kvj"));
+    const json p = PackageInfo(dir.file("game.kvj"));
+    EXPECT_EQ(p["skinData"]["size"], c.Theme.size());
+    ASSERT_TRUE(p["theme"].contains("error"));
+    EXPECT_NE(p["theme"]["error"].get<std::string>().find(c.Error), std::string::npos) << p["theme"]["error"];
+    EXPECT_EQ(p["theme"]["items"], json::array());
+  }
+}
