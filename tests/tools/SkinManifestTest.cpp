@@ -133,6 +133,11 @@ json PackageInfo(const std::string& package) {
   return json::parse(info.Out)["package"];
 }
 
+// Every key of expected has its value in actual.
+void ExpectFields(const json& actual, const json& expected, const std::string& label) {
+  for (const auto& [key, value] : expected.items()) EXPECT_EQ(actual[key], value) << label << "." << key;
+}
+
 std::string Sha(const std::vector<uint8_t>& bytes) {
   return kvtools::Sha256Hex(bytes);
 }
@@ -211,7 +216,7 @@ TEST(SkinManifest, EveryWindowKeyShowsInInfoJson) {
                               {"fontHeight", -20},
                               {"fontSize", 15},
                               {"fontStyle", 5}};
-  for (const auto& [key, value] : expectedClock.items()) EXPECT_EQ(clock[key], value) << key;
+  ExpectFields(clock, expectedClock, "clockDisplays[0]");
   // The defaults: an opaque clock on black in a 12-point font.
   EXPECT_EQ(p["clockDisplays"][1]["id"], 40);
   EXPECT_EQ(p["clockDisplays"][1]["skinId"], 8);
@@ -222,42 +227,28 @@ TEST(SkinManifest, EveryWindowKeyShowsInInfoJson) {
   EXPECT_EQ(p["clockDisplays"][1]["fontStyle"], 0);
 
   ASSERT_EQ(p["banners"].size(), 3u);
-  const json& first = p["banners"][0];
-  EXPECT_EQ(first["id"], 1);
-  EXPECT_EQ(first["name"], "banner");
-  EXPECT_EQ(first["url"], "https://example.org/x");
-  EXPECT_EQ(first["interval"], 3000);
-  EXPECT_EQ(first["typeData"], 0);
-  EXPECT_EQ(first["width"], 50);
-  EXPECT_EQ(first["height"], 40);
-  EXPECT_EQ(first["eventId"], 11);
-  ASSERT_EQ(first["script"]["parameters"].size(), 1u);
-  EXPECT_EQ(first["script"]["parameters"][0]["text"], "https://example.org/x");
-  EXPECT_EQ(first["data"]["sha256"], Sha(kvtest::ReadFileBytes(folder.File("art/banner.jpg"))));
-  const json& second = p["banners"][1];
-  EXPECT_EQ(second["id"], 9);
-  EXPECT_EQ(second["name"], "Second");
-  EXPECT_EQ(second["interval"], 5000);
-  EXPECT_EQ(second["typeData"], 1);
-  EXPECT_EQ(second["width"], 60);
-  EXPECT_EQ(second["eventId"], 10);
-  EXPECT_EQ(second["script"]["parameters"], json::array());
-  EXPECT_EQ(p["banners"][2]["id"], 2);
-  EXPECT_EQ(p["banners"][2]["eventId"], 0);
+  const json expectedBanners = json::parse(R"([
+    {"id": 1, "name": "banner", "url": "https://example.org/x", "interval": 3000, "typeData": 0, "width": 50,
+     "height": 40, "eventId": 11},
+    {"id": 9, "name": "Second", "url": "", "interval": 5000, "typeData": 1, "width": 60, "height": 30,
+     "eventId": 10, "script": {"id": 10, "parameters": []}},
+    {"id": 2, "eventId": 0, "script": {"id": 0, "parameters": []}}
+  ])");
+  for (std::size_t i = 0; i < expectedBanners.size(); ++i)
+    ExpectFields(p["banners"][i], expectedBanners[i], "banners[" + std::to_string(i) + "]");
+  // Opening the link is the one command that carries a parameter: the banner's URL.
+  ASSERT_EQ(p["banners"][0]["script"]["parameters"].size(), 1u);
+  EXPECT_EQ(p["banners"][0]["script"]["parameters"][0]["text"], "https://example.org/x");
+  EXPECT_EQ(p["banners"][0]["data"]["sha256"], Sha(kvtest::ReadFileBytes(folder.File("art/banner.jpg"))));
 
   ASSERT_EQ(p["bannerContainers"].size(), 2u);
-  const json& side = p["bannerContainers"][0];
-  EXPECT_EQ(side["id"], 1);
-  EXPECT_EQ(side["name"], "Side");
-  EXPECT_EQ(side["skinId"], 7);
-  EXPECT_EQ(side["left"], 140);
-  EXPECT_EQ(side["top"], 95);
-  EXPECT_EQ(side["width"], 60);
-  EXPECT_EQ(side["height"], 40);
-  EXPECT_EQ(side["bannerIds"], json({1, 9}));
-  EXPECT_EQ(p["bannerContainers"][1]["id"], 5);
-  EXPECT_EQ(p["bannerContainers"][1]["skinId"], 0);
-  EXPECT_EQ(p["bannerContainers"][1]["bannerIds"], json({2}));
+  const json expectedContainers = json::parse(R"([
+    {"id": 1, "name": "Side", "skinId": 7, "left": 140, "top": 95, "width": 60, "height": 40, "bannerIds": [1, 9]},
+    {"id": 5, "name": "", "skinId": 0, "left": 0, "top": 0, "width": 60, "height": 30, "bannerIds": [2]}
+  ])");
+  for (std::size_t i = 0; i < expectedContainers.size(); ++i)
+    ExpectFields(p["bannerContainers"][i], expectedContainers[i],
+                 "bannerContainers[" + std::to_string(i) + "]");
 
   // The theme as the skin reads it back, each item cut into its parts.
   ASSERT_FALSE(p["theme"].contains("error")) << p["theme"]["error"];
@@ -272,8 +263,7 @@ TEST(SkinManifest, EveryWindowKeyShowsInInfoJson) {
      "height": 12, "border": 0, "pictureWidth": 12, "pictureHeight": 12, "parts": 3}
   ])");
   for (std::size_t i = 0; i < items.size(); ++i)
-    for (const auto& [key, value] : expectedItems[i].items())
-      EXPECT_EQ(items[i][key], value) << i << " " << key;
+    ExpectFields(items[i], expectedItems[i], "theme.items[" + std::to_string(i) + "]");
 
   // The same game in another window style.
   const std::string fullScreen = folder.File("full.kvj");
