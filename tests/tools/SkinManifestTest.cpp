@@ -70,6 +70,8 @@ public:
     kvtest::WriteFileBytes(Dir.file("art/nine.bmp"), Bmp32(12, 12, 5));
     kvtest::WriteFileBytes(Dir.file("art/grid.bmp"), Bmp32(57, 19, 6));
     kvtest::WriteFileBytes(Dir.file("art/big-grid.bmp"), Bmp32(19 * 14, 19, 7));
+    kvtest::WriteFileBytes(Dir.file("art/wide.bmp"), kvtest::MakeBmp(2049, 1));
+    kvtest::WriteFileBytes(Dir.file("art/large.bmp"), kvtest::MakeBmp(1024, 1024));
     const std::string notes = "not a picture";
     kvtest::WriteFileBytes(Dir.file("notes.txt"), std::vector<uint8_t>(notes.begin(), notes.end()));
     std::vector<uint8_t> broken = kvtest::MakeBmp(200, 150);
@@ -377,6 +379,19 @@ TEST(SkinManifest, BadWindowKeysNameTheKeyAndWriteNothing) {
       {[](json& m) { m["theme"][2]["name"] = "BUTTON"; },
        "theme[2].name: \"BUTTON\" is already the name of another theme picture"},
       {[](json& m) { m["theme"][1]["width"] = 0; }, "theme[1].width: must not be 0"},
+      {[](json& m) {
+         for (int i = 0; i < 16; ++i)
+           m["theme"].push_back(
+               {{"name", "large" + std::to_string(i)}, {"split", "single"}, {"file", "art/large.bmp"}});
+       },
+       "theme: the pictures hold 16778587 pixels together, more than the player reads (16777216)"},
+      // Buttons no larger than a screen.
+      {[](json& m) { m["buttons"][0]["width"] = 2049; }, "buttons[0].width: must be between 1 and 2048"},
+      {[](json& m) {
+         m["buttons"][1]["normal"] = "art/wide.bmp";
+         m["buttons"][1]["pressed"] = "art/wide.bmp";
+       },
+       "buttons[1].normal: the picture (2049x1) is larger than a button may be (2048x2048)"},
   };
   const std::string output = folder.File("out.kvj");
   for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -48,16 +48,20 @@ TDecodedPicture Decode(const std::vector<uint8_t>& bytes, const std::string& key
   }
 }
 
-TRectangle ReadRectangle(const TObject& o, bool sizeRequired, TSize defaultSize = {}) {
+// A rectangle on a skin; its width and height at most maxSize.
+TRectangle ReadRectangle(const TObject& o, bool sizeRequired, int64_t maxSize, TSize defaultSize = {}) {
   TRectangle r;
   r.Left = Integer(o.Need("left"), o.Key("left"), 0, 65535);
   r.Top = Integer(o.Need("top"), o.Key("top"), 0, 65535);
   const json* width = sizeRequired ? &o.Need("width") : o.Find("width");
   const json* height = sizeRequired ? &o.Need("height") : o.Find("height");
-  r.Width = width ? Integer(*width, o.Key("width"), 1, 65535) : defaultSize.Width;
-  r.Height = height ? Integer(*height, o.Key("height"), 1, 65535) : defaultSize.Height;
+  r.Width = width ? Integer(*width, o.Key("width"), 1, maxSize) : defaultSize.Width;
+  r.Height = height ? Integer(*height, o.Key("height"), 1, maxSize) : defaultSize.Height;
   return r;
 }
+
+// A button keeps its three pictures as raw pixels of its whole size: no button is larger than a screen.
+constexpr int64_t kMaxButtonSize = 2048;
 
 // The ids of one list. The ids the manifest gives must differ; the others are the lowest ones unused, so that
 // the same manifest gives the same package.
@@ -179,6 +183,14 @@ void ReadTheme(const json& v, const TAssets& assets, TJigsawProject2& p) {
       Fail(Index("theme", i), e.what());
     }
   }
+  // The player refuses a theme whose pictures hold more pixels together than this.
+  int64_t pixels = 0;
+  for (int32_t i = 0; i < theme.Count(); ++i)
+    pixels += int64_t{theme.Item(i).Bitmap().Width()} * theme.Item(i).Bitmap().Height();
+  if (pixels > MaxThemePixels)
+    Fail("theme", "the pictures hold " + std::to_string(pixels) +
+                      " pixels together, more than the player reads (" + std::to_string(MaxThemePixels) +
+                      ")");
   TMemoryStream stream;
   try {
     theme.SaveThemeStream(stream);
@@ -217,7 +229,11 @@ public:
         const std::vector<uint8_t> bytes = Assets.Read(o.Need(states[s]), o.Key(states[s]), &file);
         pictures[s] = Decode(bytes, o.Key(states[s]), file, false);
       }
-      const TRectangle r = ReadRectangle(o, false, {pictures[0].Width, pictures[0].Height});
+      const TRectangle r = ReadRectangle(o, false, kMaxButtonSize, {pictures[0].Width, pictures[0].Height});
+      if (r.Width > kMaxButtonSize || r.Height > kMaxButtonSize)
+        Fail(o.Key("normal"), "the picture (" + std::to_string(r.Width) + "x" + std::to_string(r.Height) +
+                                  ") is larger than a button may be (" + std::to_string(kMaxButtonSize) +
+                                  "x" + std::to_string(kMaxButtonSize) + ")");
       button->Left = static_cast<int32_t>(r.Left);
       button->Top = static_cast<int32_t>(r.Top);
       button->Width = static_cast<int32_t>(r.Width);
@@ -262,7 +278,7 @@ public:
       }
       if (const json* area = o.Find("playingArea")) {
         const TObject a(*area, o.Key("playingArea"), {"left", "top", "width", "height"});
-        const TRectangle r = ReadRectangle(a, true);
+        const TRectangle r = ReadRectangle(a, true, 65535);
         if (!size) Fail(a.Key("left"), "a playing area needs the skin's picture (\"file\")");
         CheckWithin(r, *size, o.Key("playingArea"), "the playing area");
         skin->Area = {static_cast<int32_t>(r.Left), static_cast<int32_t>(r.Top),
@@ -300,7 +316,7 @@ public:
       auto clock = std::make_unique<TClockDisplay>();
       clock->ID = TakeId(o, ids);
       clock->SkinID = SkinId(o, true);
-      const TRectangle r = ReadRectangle(o, true);
+      const TRectangle r = ReadRectangle(o, true, 65535);
       if (const auto& size = SkinSizes[clock->SkinID]) CheckWithin(r, *size, o.Key("left"), "the clock");
       clock->Left = static_cast<int32_t>(r.Left);
       clock->Top = static_cast<int32_t>(r.Top);
