@@ -1,4 +1,6 @@
 #include "Manifest.h"
+#include "ManifestSkin.h"
+#include "ManifestValues.h"
 
 #include "SoundCheck.h"
 #include "core/uKVErrors.h"
@@ -26,184 +28,15 @@ namespace kvtools {
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using namespace kv;
+using namespace manifest;
 
 EManifestError::EManifestError(const std::string& key, const std::string& what)
     : kv::Exception(key.empty() ? what : key + ": " + what), FKey(key) {}
 
 namespace {
 
-constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
-constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
 constexpr int kMaxMenuDepth = 16;
 constexpr std::size_t kMaxNesting = 100;
-
-[[noreturn]] void Fail(const std::string& key, const std::string& what) {
-  throw EManifestError(key, what);
-}
-
-std::string Quoted(const std::string& text) {
-  return "\"" + text + "\"";
-}
-
-std::string Index(const std::string& key, std::size_t i) {
-  return key + "[" + std::to_string(i) + "]";
-}
-
-// One JSON object of the manifest. Keys outside the allowed set are errors, so that a misspelt key is caught
-// instead of silently giving a default.
-class TObject {
-public:
-  TObject(const json& j, std::string path, std::initializer_list<const char*> allowed) : J(j), Path(path) {
-    if (!j.is_object()) Fail(Path.empty() ? "(top level)" : Path, "must be an object");
-    for (const char* key : allowed) Allowed.insert(key);
-    for (const auto& item : j.items())
-      if (!Allowed.contains(item.key())) Fail(Key(item.key()), "unknown key");
-  }
-
-  const json* Find(const std::string& key) const {
-    const auto it = J.find(key);
-    return it == J.end() ? nullptr : &*it;
-  }
-  const json& Need(const std::string& key) const {
-    const json* value = Find(key);
-    if (!value) Fail(Key(key), "missing");
-    return *value;
-  }
-  std::string Key(const std::string& key) const { return Path.empty() ? key : Path + "." + key; }
-
-private:
-  const json& J;
-  std::string Path;
-  std::set<std::string> Allowed;
-};
-
-constexpr const char* kNotCp1252 = "has characters that Windows-1252 cannot hold";
-
-// The Windows-1252 form of a text, if it has one. The conversion turns characters without a form into '?':
-// only an exact way back is a text the package can hold.
-std::optional<std::string> Cp1252Form(const std::string& utf8) {
-  std::string ansi = Utf8ToCp1252(utf8);
-  if (Cp1252ToUtf8(ansi) != utf8) return std::nullopt;
-  return ansi;
-}
-
-std::string Ansi(const std::string& utf8, const std::string& key) {
-  std::optional<std::string> ansi = Cp1252Form(utf8);
-  if (!ansi) Fail(key, kNotCp1252);
-  return std::move(*ansi);
-}
-
-// The name an entry takes from its file when the manifest gives none; key is the entry's "file".
-std::string NameFromFile(const std::string& name, const std::string& key) {
-  std::optional<std::string> ansi = Cp1252Form(name);
-  if (!ansi)
-    Fail(key,
-         "the name " + Quoted(name) + " taken from the file " + kNotCp1252 + ": give the entry a \"name\"");
-  return std::move(*ansi);
-}
-
-std::string Text(const json& v, const std::string& key) {
-  if (!v.is_string()) Fail(key, "must be a string");
-  return Ansi(v.get<std::string>(), key);
-}
-
-// A text the package keeps as one line (of the language list, or its title): a line break would split it
-// into lines of its own, and a NUL would end it early.
-std::string OneLine(const json& v, const std::string& key) {
-  std::string text = Text(v, key);
-  if (text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
-    Fail(key, "must be one line (no line breaks or NUL characters)");
-  return text;
-}
-
-int64_t Integer(const json& v, const std::string& key, int64_t min, int64_t max) {
-  if (!v.is_number_integer()) Fail(key, "must be an integer");
-  if (v.is_number_unsigned() ? v.get<uint64_t>() > static_cast<uint64_t>(max) : v.get<int64_t>() > max)
-    Fail(key, "must be between " + std::to_string(min) + " and " + std::to_string(max));
-  const int64_t value = v.is_number_unsigned() ? static_cast<int64_t>(v.get<uint64_t>()) : v.get<int64_t>();
-  if (value < min) Fail(key, "must be between " + std::to_string(min) + " and " + std::to_string(max));
-  return value;
-}
-
-bool Flag(const json& v, const std::string& key) {
-  if (!v.is_boolean()) Fail(key, "must be true or false");
-  return v.get<bool>();
-}
-
-const json& Array(const json& v, const std::string& key) {
-  if (!v.is_array()) Fail(key, "must be an array");
-  return v;
-}
-
-// "#RRGGBB" or "system:N" as a platform colour ($00BBGGRR, or $FF0000nn for system colour n).
-TColor Colour(const json& v, const std::string& key) {
-  const std::string what = "must be a colour \"#RRGGBB\" or \"system:N\" (N 0..30)";
-  if (!v.is_string()) Fail(key, what);
-  const std::string text = v.get<std::string>();
-  if (text.size() == 7 && text[0] == '#' && std::all_of(text.begin() + 1, text.end(), [](char c) {
-        return std::isxdigit(static_cast<unsigned char>(c));
-      })) {
-    const auto rgb = static_cast<uint32_t>(std::stoul(text.substr(1), nullptr, 16));
-    return static_cast<TColor>((rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF));
-  }
-  if (text.starts_with("system:") && text.size() > 7 && text.size() <= 9 &&
-      std::all_of(text.begin() + 7, text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    const int n = std::stoi(text.substr(7));
-    if (n <= 30) return static_cast<TColor>(0xFF000000u | static_cast<uint32_t>(n));
-  }
-  Fail(key, what);
-}
-
-// ---- files
-
-class TAssets {
-public:
-  TAssets(fs::path folder, std::vector<std::string>* files) : Folder(std::move(folder)), Files(files) {}
-
-  // The bytes of the file a manifest path names, and the path as written.
-  std::vector<uint8_t> Read(const json& v, const std::string& key, std::string* written = nullptr) const {
-    if (!v.is_string()) Fail(key, "must be a file path (a string)");
-    const std::string relative = v.get<std::string>();
-    if (relative.empty()) Fail(key, "must be a file path, not empty");
-    if (written) *written = relative;
-    const fs::path path = Folder / fs::path(relative);
-    std::error_code ec;
-    if (!fs::exists(path, ec)) Fail(key, "file not found: " + Quoted(relative));
-    if (!fs::is_regular_file(path, ec)) Fail(key, "not a file: " + Quoted(relative));
-    if (Files) Files->push_back(path.string());
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes;
-    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) Fail(key, "cannot read " + Quoted(relative));
-    if (bytes.empty()) Fail(key, "file is empty: " + Quoted(relative));
-    return bytes;
-  }
-
-private:
-  fs::path Folder;
-  std::vector<std::string>* Files;
-};
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-std::string FileStem(const std::string& relative) {
-  return fs::path(relative).stem().string();
-}
-std::string FileName(const std::string& relative) {
-  return fs::path(relative).filename().string();
-}
-
-// The decoder's reason without the prefix that names the format.
-std::string Reason(const std::exception& e) {
-  std::string text = e.what();
-  for (const char* prefix : {"JPEG error: ", "Bitmap image is not valid: "})
-    if (text.rfind(prefix, 0) == 0) return text.substr(std::char_traits<char>::length(prefix));
-  return text;
-}
 
 // A picture stored turned upright is encoded anew; at this quality the loss does not show.
 constexpr int UprightQuality = 95;
@@ -230,122 +63,10 @@ TMemoryStream PictureData(std::vector<uint8_t> bytes, const std::string& key, co
   Fail(key, Quoted(file) + " is not a JPEG or BMP picture");
 }
 
-// ---- commands and scripts
-
-struct TCommandName {
-  const char* Name;
-  int32_t Number;
-};
-
-constexpr TCommandName kCommands[] = {
-    {"openGame", 1},
-    {"saveGame", 2},
-    {"exit", 3},
-    {"help", 4},
-    {"about", 5},
-    {"showPreview", 6},
-    {"autoSolve", 7},
-    {"sound", 8},
-    {"selectSkin", 9},
-    {"solveOnePiece", 10},
-    {"runFileHidden", 11},
-    {"highScores", 12},
-    {"showPage", 13},
-    {"playPicture", 14},
-    {"newGame", 15},
-    {"exitNoConfirm", 16},
-    {"runFile", 17},
-    {"none", 18},
-    {"autoSolveNoConfirm", 19},
-    {"stop", 20},
-    {"savePicture", 21},
-    {"makeGame", 22},
-    {"changeDifficulty", 23},
-    {"pause", 24},
-    {"selectAll", 25},
-    {"deselectAll", 26},
-    {"ghost", 27},
-    {"edgesOnly", 28},
-};
-
 // The events a sound plays on, by the slot of the package's event-sound list.
 constexpr std::pair<const char*, int32_t> kEvents[] = {
     {"music", 0}, {"preview", 3}, {"timeUp", 5}, {"complete", 6}, {"snap", 7}, {"turn", 8}, {"pickUp", 9},
 };
-
-struct TContext {
-  int32_t PictureCount = 0;
-};
-
-int32_t Command(const json& v, const std::string& key) {
-  if (v.is_number_integer()) return static_cast<int32_t>(Integer(v, key, 1, 28));
-  if (!v.is_string()) Fail(key, "must be a command name or number");
-  const int32_t number = CommandNumber(v.get<std::string>());
-  if (number == 0) Fail(key, "unknown command " + Quoted(v.get<std::string>()));
-  return number;
-}
-
-// A script item: "command" and its "parameters" (integers and texts), checked against what the command reads.
-void ReadScript(const TObject& o, TScriptItem& item, bool commandRequired, const TContext& context) {
-  const json* command = commandRequired ? &o.Need("command") : o.Find("command");
-  item.ID = command ? Command(*command, o.Key("command")) : -1;
-  item.Parameter.Clear();
-  const std::string key = o.Key("parameters");
-  const json* parameters = o.Find("parameters");
-  std::size_t count = 0;
-  if (parameters) {
-    Array(*parameters, key);
-    count = parameters->size();
-    for (std::size_t i = 0; i < count; ++i) {
-      const json& p = (*parameters)[i];
-      if (p.is_number_integer())
-        item.Parameter.AddInteger(static_cast<int32_t>(Integer(p, Index(key, i), kInt32Min, kInt32Max)));
-      else if (p.is_string())
-        item.Parameter.AddText(Text(p, Index(key, i)));
-      else
-        Fail(Index(key, i), "must be an integer or a string");
-    }
-  }
-  if (parameters && !command) Fail(key, "needs a command");
-  switch (item.ID) {
-  case 11:
-  case 13:
-  case 17:
-    if (count != 1 || item.Parameter.Entries(0).Kind != kParamText) Fail(key, "must hold exactly one string");
-    break;
-  case 14: {
-    if (count < 1 || item.Parameter.Entries(0).Kind != kParamInteger)
-      Fail(key, "must begin with the number of the picture to play");
-    const int32_t n = item.Parameter.Entries(0).AsInteger();
-    if (n < 0 || n >= context.PictureCount)
-      Fail(Index(key, 0), "picture " + std::to_string(n) + " does not exist (pictures are numbered 0 to " +
-                              std::to_string(context.PictureCount - 1) + ")");
-    break;
-  }
-  default:
-    if (count != 0) Fail(key, "this command takes no parameters");
-  }
-}
-
-// Start, end and exit actions: a list of script items, or {"caption", "scripts"}.
-void ReadActions(const json& v, const std::string& key, TActionItem& action, const TContext& context) {
-  const json* scripts = &v;
-  std::string scriptsKey = key;
-  if (v.is_object()) {
-    const TObject o(v, key, {"caption", "scripts"});
-    if (const json* caption = o.Find("caption")) action.Caption = Text(*caption, o.Key("caption"));
-    scripts = &o.Need("scripts");
-    scriptsKey = o.Key("scripts");
-  } else if (!v.is_array()) {
-    Fail(key, "must be an array of commands or an object with \"scripts\"");
-  }
-  Array(*scripts, scriptsKey);
-  action.ClearScripts();
-  for (std::size_t i = 0; i < scripts->size(); ++i) {
-    const TObject o((*scripts)[i], Index(scriptsKey, i), {"command", "parameters"});
-    ReadScript(o, action.AddScript(), true, context);
-  }
-}
 
 // ---- menus
 
@@ -408,7 +129,8 @@ public:
   void Read(const json& root) {
     const TObject o(root, "",
                     {"title", "author", "quitText", "language", "icon", "pictures", "wallpapers", "sounds",
-                     "menus", "startActions", "endActions", "exitActions", "options", "settings"});
+                     "menus", "startActions", "endActions", "exitActions", "options", "settings", "theme",
+                     "skins", "buttons", "clockDisplays", "banners"});
     P.Title = OneLine(o.Need("title"), "title");
     if (P.Title.empty()) Fail("title", "must not be empty");
     if (const json* icon = o.Find("icon")) ReadIcon(*icon, "icon");
@@ -426,6 +148,11 @@ public:
     if (const json* options = o.Find("options")) ReadOptions(*options);
     if (const json* settings = o.Find("settings")) ReadSettings(*settings);
     StorePictures(pictureCount);
+
+    ReadSkinParts(o, Assets, P, Context);
+    // A shaped window takes its shape from the first skin: without one the player keeps a plain window.
+    if (P.SkinMode == 19 && (P.Skins.empty() || P.Skins.front()->SkinMode != 19))
+      Fail("settings.skinMode", "19 (a shaped window) needs \"skins\" whose first skin is of kind 19");
 
     if (const json* sounds = o.Find("sounds")) ReadSounds(*sounds);
     if (const json* menus = o.Find("menus")) ReadMenus(*menus);
@@ -818,12 +545,6 @@ private:
 };
 
 } // namespace
-
-int32_t CommandNumber(const std::string& name) {
-  for (const auto& command : kCommands)
-    if (name == command.Name) return command.Number;
-  return 0;
-}
 
 void LoadManifest(const std::string& fileName, TJigsawProject2& project, std::vector<std::string>* files,
                   const std::function<void(int32_t done, int32_t total)>& onPicture) {

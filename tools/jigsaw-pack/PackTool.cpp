@@ -36,7 +36,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: jigsaw-pack info [--json] PACKAGE\n"
-    "       jigsaw-pack create MANIFEST.json -o GAME.kvj\n"
+    "       jigsaw-pack create MANIFEST.json -o GAME.kvj [--skin-mode STYLE]\n"
     "       jigsaw-pack export PACKAGE -o GAME [--player PATH] [--picture FILE.jpg|FILE.bmp ...]\n"
     "       jigsaw-pack cut PACKAGE --picture ID --difficulty D [--gap PIXELS] -o OUT.jpg|OUT.png\n"
     "       jigsaw-pack play PACKAGE --picture ID --difficulty D [--solve] [--seed N] -o OUT.png|OUT.jpg\n"
@@ -194,14 +194,25 @@ void ReportWriteError(std::ostream& err, const std::string& output, const std::e
   err << "jigsaw-pack: " << (what.find(output) == std::string::npos ? output + ": " : "") << what << '\n';
 }
 
+// A whole number from a command-line argument, or nothing when it is not one.
+std::optional<int64_t> Number(const std::string& text) {
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 // A package from a game author's manifest. Nothing is written unless the whole manifest is good and the
-// package is complete.
+// package is complete. --skin-mode gives the same game another window style.
 int Create(const std::vector<std::string>& args, const kv::TPackageServices& services, std::ostream& err) {
   std::string manifest, output;
+  std::optional<std::string> skinModeOption;
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "-o" && i + 1 < args.size() && output.empty())
       output = args[++i];
-    else if (manifest.empty() && args[i] != "-o")
+    else if (args[i] == "--skin-mode" && i + 1 < args.size() && !skinModeOption)
+      skinModeOption = args[++i];
+    else if (manifest.empty() && args[i] != "-o" && args[i] != "--skin-mode")
       manifest = args[i];
     else {
       err << kUsage;
@@ -212,6 +223,14 @@ int Create(const std::vector<std::string>& args, const kv::TPackageServices& ser
     err << kUsage;
     return 2;
   }
+  std::optional<int64_t> skinMode;
+  if (skinModeOption) {
+    skinMode = Number(*skinModeOption);
+    if (!skinMode || *skinMode < -32768 || *skinMode > 32767) {
+      err << "jigsaw-pack: --skin-mode: must be a window style -32768 to 32767: " << *skinModeOption << '\n';
+      return 2;
+    }
+  }
   TTerminalProgress progress(err, IsTerminal(err));
   kv::TJigsawProject2 project(services);
   std::vector<std::string> inputs;
@@ -219,6 +238,7 @@ int Create(const std::vector<std::string>& args, const kv::TPackageServices& ser
     progress.Step("Reading pictures");
     LoadManifest(manifest, project, &inputs,
                  [&progress](int32_t done, int32_t total) { progress(done, total); });
+    if (skinMode) project.SkinMode = static_cast<int16_t>(*skinMode);
   } catch (const std::exception& e) {
     progress.End();
     err << "jigsaw-pack: " << manifest << ": " << e.what() << '\n';
@@ -251,14 +271,6 @@ int Create(const std::vector<std::string>& args, const kv::TPackageServices& ser
     return 1;
   }
   return 0;
-}
-
-// A whole number from a command-line argument, or nothing when it is not one.
-std::optional<int64_t> Number(const std::string& text) {
-  int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
 }
 
 // A picture as PNG when the name ends in .png, else as JPEG.

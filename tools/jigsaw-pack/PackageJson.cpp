@@ -1,6 +1,7 @@
 #include "PackageJson.h"
 
 #include "Sha256.h"
+#include "gui/uKVThemeBitmaps.h"
 #include "platform/uCp1252.h"
 
 namespace kvtools {
@@ -335,6 +336,38 @@ void AddPublished(const TJigsawProject2& p, json& j) {
                         {"xml", BlobJson(p.PublishedXml)}};
 }
 
+// The theme pictures of the in-game controls, as the skin reads them from the package's theme stream. A
+// stream the skin refuses gives its reason and no items.
+void AddTheme(const TJigsawProject2& p, json& j) {
+  json theme{{"items", json::array()}};
+  if (p.SkinData.Size() > 0) {
+    TKVThemeBitmapCollection collection;
+    TMemoryStream data(p.SkinData.Bytes());
+    try {
+      collection.LoadThemeStream(data);
+    } catch (const kv::Exception& e) {
+      theme["error"] = e.what();
+    }
+    for (int32_t i = 0; i < collection.Count(); ++i) {
+      const TKVThemeBitmapItem& item = collection.Item(i);
+      theme["items"].push_back(json{{"name", TextJson(item.SkinName)},
+                                    {"splitType", item.SplitType},
+                                    {"source", TextJson(item.Source())},
+                                    {"left", item.Left},
+                                    {"top", item.Top},
+                                    {"right", item.Right},
+                                    {"bottom", item.Bottom},
+                                    {"width", item.Width},
+                                    {"height", item.Height},
+                                    {"border", item.Border},
+                                    {"pictureWidth", item.Bitmap().Width()},
+                                    {"pictureHeight", item.Bitmap().Height()},
+                                    {"parts", item.Parts().size()}});
+    }
+  }
+  j["theme"] = theme;
+}
+
 } // namespace
 
 json ProjectJson(const TJigsawProject2& p) {
@@ -350,6 +383,7 @@ json ProjectJson(const TJigsawProject2& p) {
   AddPictureCuts(p, j);
   AddClocksAndBanners(p, j);
   AddPublished(p, j);
+  AddTheme(p, j);
   return j;
 }
 

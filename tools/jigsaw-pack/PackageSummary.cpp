@@ -101,12 +101,17 @@ void PrintProjectSummary(const TJigsawProject2& p, std::ostream& out) {
   out << "Skins: " << p.Skins.size() << " (skin mode " << p.SkinMode << ")\n";
   for (const auto& s : p.Skins)
     out << "  " << s->ID << "  mode " << s->SkinMode << ", " << s->Data.Size() << " bytes, area "
-        << s->Area[2] << 'x' << s->Area[3] << ", " << s->ButtonIds.size() << " button(s)\n";
+        << s->Area[2] << 'x' << s->Area[3] << " at " << s->Area[0] << ',' << s->Area[1] << ", "
+        << s->ButtonIds.size() << " button(s)\n";
   out << "Buttons: " << p.Buttons.size() << '\n';
   for (const auto& b : p.Buttons)
     out << "  " << b->ID << "  at " << b->Left << ',' << b->Top << "  " << b->Width << 'x' << b->Height
         << "  action " << b->Action << '\n';
   out << "Clock displays: " << p.ClockDisplays.size() << '\n';
+  for (const auto& c : p.ClockDisplays)
+    out << "  " << c->ID << "  on skin " << c->SkinID << " at " << c->Left << ',' << c->Top << "  "
+        << c->Width << 'x' << c->Height << (c->Transparent ? ", see-through" : "") << '\n';
+  out << "Theme: " << p.SkinData.Size() << " bytes\n";
 
   out << "Menus:\n";
   PrintMenus(p.Menus, 0, out);

@@ -1,0 +1,96 @@
+// The readers of manifest values shared by every part of a manifest: objects with a fixed set of keys, texts
+// in Windows-1252, bounded integers, flags, colours, files beside the manifest, commands and their scripts.
+// Each raises EManifestError naming the key path of the fault.
+#pragma once
+
+#include "Manifest.h"
+#include "data/uScriptAction.h"
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <initializer_list>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kvtools::manifest {
+
+using json = nlohmann::ordered_json;
+
+inline constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
+inline constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
+inline constexpr const char* kNotCp1252 = "has characters that Windows-1252 cannot hold";
+
+[[noreturn]] void Fail(const std::string& key, const std::string& what);
+std::string Quoted(const std::string& text);
+// "key[i]"
+std::string Index(const std::string& key, std::size_t i);
+
+// One JSON object of the manifest. Keys outside the allowed set are errors, so that a misspelt key is caught
+// instead of silently giving a default.
+class TObject {
+public:
+  TObject(const json& j, std::string path, std::initializer_list<const char*> allowed);
+
+  const json* Find(const std::string& key) const;
+  const json& Need(const std::string& key) const;
+  std::string Key(const std::string& key) const { return Path.empty() ? key : Path + "." + key; }
+
+private:
+  const json& J;
+  std::string Path;
+  std::set<std::string> Allowed;
+};
+
+// The Windows-1252 form of a text, if it has one.
+std::optional<std::string> Cp1252Form(const std::string& utf8);
+std::string Ansi(const std::string& utf8, const std::string& key);
+// The name an entry takes from its file when the manifest gives none; key is the entry's "file".
+std::string NameFromFile(const std::string& name, const std::string& key);
+std::string Text(const json& v, const std::string& key);
+// A text the package keeps as one line: no line breaks, no NUL.
+std::string OneLine(const json& v, const std::string& key);
+int64_t Integer(const json& v, const std::string& key, int64_t min, int64_t max);
+bool Flag(const json& v, const std::string& key);
+const json& Array(const json& v, const std::string& key);
+// "#RRGGBB" or "system:N" as a platform colour ($00BBGGRR, or $FF0000nn for system colour n).
+kv::TColor Colour(const json& v, const std::string& key);
+
+// The files a manifest names, relative to its folder.
+class TAssets {
+public:
+  TAssets(std::filesystem::path folder, std::vector<std::string>* files)
+      : Folder(std::move(folder)), Files(files) {}
+
+  // The bytes of the file a manifest path names, and the path as written.
+  std::vector<uint8_t> Read(const json& v, const std::string& key, std::string* written = nullptr) const;
+
+private:
+  std::filesystem::path Folder;
+  std::vector<std::string>* Files;
+};
+
+std::string Lower(std::string text);
+std::string FileStem(const std::string& relative);
+std::string FileName(const std::string& relative);
+// The decoder's reason without the prefix that names the format.
+std::string Reason(const std::exception& e);
+
+// What the scripts of a manifest are checked against.
+struct TContext {
+  int32_t PictureCount = 0;
+};
+
+// A command by name or number, 1..28.
+int32_t Command(const json& v, const std::string& key);
+// A script item: "command" and its "parameters" (integers and texts), checked against what the command reads.
+// Without a command the item's ID is -1.
+void ReadScript(const TObject& o, kv::TScriptItem& item, bool commandRequired, const TContext& context);
+// Start, end and exit actions: a list of script items, or {"caption", "scripts"}.
+void ReadActions(const json& v, const std::string& key, kv::TActionItem& action, const TContext& context);
+
+} // namespace kvtools::manifest
