@@ -47,7 +47,7 @@ QImage ToImage(const TDecodedPicture& picture) {
 } // namespace
 
 TBannerPanel::TBannerPanel(const TScriptCommandRunner& run, QWidget* parent)
-    : QWidget(parent), FPicture(new TBannerPicture(run, this)) {
+    : QWidget(parent), FRun(run), FPicture(new TBannerPicture(run, this)) {
   setObjectName("pnlBanner");
   setFixedHeight(DesignHeight);
   QPalette palette = this->palette();
@@ -65,6 +65,8 @@ TBannerPanel::~TBannerPanel() {
 
 void TBannerPanel::Clear() {
   FSwitchers.Clear();
+  for (const QPointer<QLabel>& picture : FSkinPictures) delete picture.data();
+  FSkinPictures.clear();
   FContainer.reset();
   static_cast<TBannerPicture*>(FPicture)->Script = nullptr;
   hide();
@@ -85,9 +87,32 @@ void TBannerPanel::Place(TBanners& banners, const TTimerFactory& timers) {
   switcher.Start();
 }
 
+void TBannerPanel::PlaceOnSkin(TBannerContainerManager& containers, uint32_t skinId, QWidget& host,
+                               const TTimerFactory& timers) {
+  Clear();
+  FSwitchers = TBannerSwitcherManager(timers);
+  for (int32_t i = 0; i < containers.Count(); ++i) {
+    TBannerContainer& container = *containers.Items(i);
+    if (container.SkinID != skinId || container.Count() == 0) continue;
+    auto* picture = new TBannerPicture(FRun, &host);
+    picture->setObjectName(QString("imgSkinBanner%1").arg(container.ID));
+    picture->move(container.Left, container.Top);
+    picture->show();
+    picture->raise();
+    FSkinPictures.emplace_back(picture);
+    TBannerSwitcher& switcher = FSwitchers.Add();
+    switcher.Banners = &container;
+    switcher.Image = picture;
+    switcher.OnSwitchBanner = [this](TBannerSwitcher& sender) { ShowBanner(sender); };
+    switcher.Start();
+  }
+}
+
 void TBannerPanel::ShowBanner(TBannerSwitcher& switcher) {
   TBanner* banner = switcher.CurrentBanner();
   if (!banner) return;
+  auto* picture = static_cast<TBannerPicture*>(switcher.Image);
+  const bool onSkin = picture != FPicture;
   banner->Data.SetPosition(0);
   try {
     const std::span<const uint8_t> bytes(banner->Data.Bytes());
@@ -99,21 +124,21 @@ void TBannerPanel::ShowBanner(TBannerSwitcher& switcher) {
     else
       return;
     // A banner taller than the strip (its header may claim any size) is shown smaller, never the strip
-    // larger: the board stays on the screen.
+    // larger: the board stays on the screen. On a skin it is shown as it is, at its container's place.
     QPixmap pixmap = QPixmap::fromImage(ToImage(decoded));
-    if (pixmap.height() > height() - 4 && height() > 4)
+    if (!onSkin && pixmap.height() > height() - 4 && height() > 4)
       pixmap = pixmap.scaledToHeight(height() - 4, Qt::SmoothTransformation);
-    FPicture->setPixmap(pixmap);
-    FPicture->resize(pixmap.width(), pixmap.height());
+    picture->setPixmap(pixmap);
+    picture->resize(pixmap.width(), pixmap.height());
   } catch (const Exception&) {
     // The previous picture stays.
     banner->Data.SetPosition(0);
   }
-  auto* picture = static_cast<TBannerPicture*>(FPicture);
   picture->Script = &banner->Script();
   picture->setToolTip(banner->URL.empty() ? QString() : "Visit " + QtText(banner->URL));
-  picture->setCursor(banner->URL.empty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
-  CentrePicture();
+  // The hand says a click does something: the banner's script runs a command.
+  picture->setCursor(banner->Script().ID != 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  if (!onSkin) CentrePicture();
 }
 
 int TBannerPanel::StripHeight(int bannersHeight) const {

@@ -7,9 +7,11 @@
 #include "data/uBanners.h"
 #include "platform/uTimer.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QLabel;
 
@@ -28,7 +30,11 @@ public:
   // Every banner of the list, in order, from the first; the strip is shown when the list holds any and
   // hidden otherwise. Timers come from the factory.
   void Place(TBanners& banners, const TTimerFactory& timers);
-  // Stops and frees the switcher and the picture's banner; hides the strip.
+  // A window-shape skin's banners: for each container of the skin, a picture on host at the container's
+  // place cycling through its banners. The strip stays hidden.
+  void PlaceOnSkin(TBannerContainerManager& containers, uint32_t skinId, QWidget& host,
+                   const TTimerFactory& timers);
+  // Stops and frees the switchers, the skin's pictures and the strip's banner; hides the strip.
   void Clear();
 
   QLabel* Picture() const { return FPicture; }
@@ -42,7 +48,10 @@ private:
   void ShowBanner(TBannerSwitcher& switcher);
   void CentrePicture();
 
+  const TScriptCommandRunner& FRun;
   QLabel* FPicture;
+  // The pictures on a skin, one per container, each at its container's place.
+  std::vector<QPointer<QLabel>> FSkinPictures;
   std::unique_ptr<TBannerContainer> FContainer;
   TBannerSwitcherManager FSwitchers;
 };

@@ -145,6 +145,9 @@ void TWindowStyle::FadeOver(uint8_t mode) {
 
 void TWindowStyle::ShowToolbarFaded() {
   if (!FFadingBar) return;
+  // Over the top of the playing area, wherever the banner strip has put it.
+  const QRect area = FParts.PlayingArea->geometry();
+  FFadingBar->setGeometry(area.x(), area.y(), area.width(), FFadingBar->sizeHint().height());
   FFadingBar->show();
   FFadingBar->raise();
   // What lay under the bar fades away over it: the bar seems to fade in.

@@ -592,16 +592,22 @@ void TfrmMain::LayoutWindow() {
 void TfrmMain::ApplySkin(int32_t index) {
   const TJigsawProject2* project = Project();
   std::optional<TSkinLayout> layout = project ? BuildSkinLayout(*project, index) : std::nullopt;
-  if (layout) FStyle->ApplySkin(std::move(*layout));
+  if (layout) {
+    const uint32_t skinId = layout->SkinID;
+    FStyle->ApplySkin(std::move(*layout));
+    PlaceBanners(skinId);
+  }
   // The window centred on the screen.
   const TRect screen = FPlatform->Services().Screen->ScreenRect();
   move(screen.Left + (screen.Width() - frameGeometry().width()) / 2,
        screen.Top + (screen.Height() - frameGeometry().height()) / 2);
 }
 
-void TfrmMain::PlaceBanners() {
+void TfrmMain::PlaceBanners(uint32_t skinId) {
   TJigsawProject2* project = Project();
-  if (project && project->Banners.Count() > 0)
+  if (project && project->SkinMode == 19 && project->BannerContainers.Count() > 0)
+    FBannerPanel->PlaceOnSkin(project->BannerContainers, skinId, *FBackdrop, FPlatform->Services().Timers);
+  else if (project && project->Banners.Count() > 0)
     FBannerPanel->Place(project->Banners, FPlatform->Services().Timers);
   else
     FBannerPanel->Clear();

@@ -76,8 +76,9 @@ public:
 
   // The window over the screen's work area, the banner strip and the playing area in it.
   void LayoutWindow();
-  // The package's banners in the strip over the playing area; the strip hidden when there are none.
-  void PlaceBanners();
+  // The package's banners in the strip over the playing area, or in a window-shape style those of the skin's
+  // containers on the skin; the strip hidden when there are none.
+  void PlaceBanners(uint32_t skinId = 0);
   // The window-shape skin at index (the first when out of range), and the window centred; a skin of another
   // kind leaves the window as it is. Raises when the skin's pictures cannot be read.
   void ApplySkin(int32_t index);

@@ -4,6 +4,7 @@
 #include "AppFixtures.h"
 #include "XPointer.h"
 
+#include "app/uBannerPanel.h"
 #include "app/uGuardedApplication.h"
 #include "app/uPictureButton.h"
 #include "app/uPlayFlow.h"
@@ -12,6 +13,7 @@
 #include "app/uWindowStyle.h"
 #include "app/ufrmMain.h"
 #include "data/uExecData.h"
+#include "gui/uPictureConverters.h"
 #include "jigsaw/uKVJigsawBoard.h"
 #include "platform/uHeadlessPlatform.h"
 #include "support/ImageFixtures.h"
@@ -19,6 +21,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QtTest>
 
@@ -31,7 +34,8 @@ namespace {
 
 constexpr int SkinWidth = 700, SkinHeight = 560;
 const QRect Area(50, 50, 600, 400);
-const QRect NewGameButton(60, 480, 80, 40), SaveButton(160, 480, 80, 40), Clock(480, 475, 170, 50);
+const QRect NewGameButton(60, 480, 80, 40), SaveButton(160, 480, 80, 40), Clock(480, 475, 170, 50),
+    BannerPlace(260, 455, 100, 20);
 constexpr kv::TColor32 SkinColour = 0xFF3A6EA5u;
 
 // Grey-blue with black outside a rounded rectangle and a black hole in the middle of the bottom edge.
@@ -105,6 +109,25 @@ std::string WriteSkinnedPackage(const kvtest::TempDir& dir, int16_t style) {
   clock->FontSize = 16;
   clock->FontStyle = 1;
   project->ClockDisplays.push_back(std::move(clock));
+  // Two banners that switch every half second in a container on the skin, and one on no skin.
+  kv::TBannerContainer& container = project->BannerContainers.Add(project->Random());
+  container.SkinID = 5;
+  container.Left = BannerPlace.x();
+  container.Top = BannerPlace.y();
+  for (const kv::TColor32 colour : {0xFFFFFF00u, 0xFF00FFFFu}) {
+    kv::TBanner& banner = project->Banners.Add(project->Random());
+    kv::TBitmap32 picture(BannerPlace.width(), BannerPlace.height());
+    picture.Clear(colour);
+    picture.SaveToStream(banner.Data);
+    banner.TypeData = 1; // BMP
+    banner.Interval = 500;
+    banner.SetEventID(5);
+    banner.ComputeSize(kv::ReadPictureSize);
+    container.AddBanner(&banner);
+  }
+  kv::TBannerContainer& elsewhere = project->BannerContainers.Add(project->Random());
+  elsewhere.SkinID = 6;
+  elsewhere.AddBanner(project->Banners.Items(0));
   return kvapptest::SavePackage(*project, dir, "skinned" + std::to_string(style) + ".kvj");
 }
 
@@ -192,6 +215,17 @@ private slots:
     }
     QCOMPARE(ScreenPixel(origin + QPoint(20, 300)), QRgb(SkinColour));
 
+    // The skin's banners at their container's place, switching; a hand over them, since a click runs a
+    // command.
+    QTRY_COMPARE(ScreenPixel(origin + BannerPlace.center()), QRgb(0xFFFFFF00u));
+    QTRY_COMPARE_WITH_TIMEOUT(ScreenPixel(origin + BannerPlace.center()), QRgb(0xFF00FFFFu), 3000);
+    const QList<QLabel*> banners =
+        window.Backdrop()->findChildren<QLabel*>(QRegularExpression("^imgSkinBanner"));
+    QCOMPARE(banners.size(), 1);
+    QCOMPARE(banners.front()->geometry(), BannerPlace);
+    QCOMPARE(banners.front()->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(!window.BannerPanel()->isVisible());
+
     // The clock display shows the running time on the skin, as the status panel would.
     QTRY_VERIFY_WITH_TIMEOUT(window.Backdrop()->ClockText() != "00:00:00", 5000);
     QTRY_COMPARE(window.Backdrop()->ClockText(), QString::fromStdString(window.StatusText(2)));
@@ -265,8 +299,10 @@ private slots:
     QVERIFY(!bar->isVisible());
     const QSize board = window.PlayingArea()->size();
     // Resting in the top band for half a second brings the bar; the board keeps its size.
-    pointer.MoveTo(QPoint(400, 300));
-    pointer.MoveTo(QPoint(400, 10));
+    // The top band of the playing area, under the banner strip.
+    const QPoint top = window.PlayingArea()->mapToGlobal(QPoint(400, 10));
+    pointer.MoveTo(top + QPoint(0, 300));
+    pointer.MoveTo(top);
     QTest::qWait(250);
     QVERIFY(!bar->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), 3000);
@@ -275,7 +311,8 @@ private slots:
     QTest::qWait(500);
     SaveScreen("style-50.png");
     // Away from the band, it fades out again: the curtain runs its 13 ticks and the bar goes.
-    pointer.MoveTo(QPoint(400, 400));
+    QCOMPARE(bar->mapToGlobal(QPoint(0, 0)), window.PlayingArea()->mapToGlobal(QPoint(0, 0)));
+    pointer.MoveTo(top + QPoint(0, 300));
     QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 3000);
     window.Flow().SetQuitConfirmed(true);
   }
