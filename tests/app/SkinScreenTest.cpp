@@ -2,7 +2,6 @@
 // cut to a skin's shape with its buttons, clock and playing area; the full-screen window with its clock in
 // the menu bar; the full-screen window whose menu bar fades in at the top. Screenshots go to tests/screens.
 #include "AppFixtures.h"
-#include "XPointer.h"
 
 #include "app/uBannerPanel.h"
 #include "app/uGuardedApplication.h"
@@ -20,10 +19,15 @@
 #include "support/TestSupport.h"
 
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QPainter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QtTest>
+
+// Last: the X headers define names that the Qt headers use.
+#include "XPointer.h"
 
 #include <cstring>
 #include <filesystem>
@@ -64,7 +68,8 @@ kv::TMemoryStream Raw(int w, int h, kv::TColor32 colour) {
 constexpr kv::TColor32 ButtonColours[2][3] = {{0xFF208020u, 0xFF40C040u, 0xFF105010u},
                                               {0xFF802020u, 0xFFC04040u, 0xFF501010u}};
 
-std::string WriteSkinnedPackage(const kvtest::TempDir& dir, int16_t style) {
+std::string WriteSkinnedPackage(const kvtest::TempDir& dir, int16_t style,
+                                const std::function<void(kv::TJigsawProject2&)>& adjust = {}) {
   auto project = kvapptest::NewProject("Skinned");
   project->AddPicture(0, 1).Data = kv::TMemoryStream(kvtest::MakePhotoJpeg(640, 480, 5, 85));
   project->PictureChoiceMode = 1;
@@ -128,7 +133,9 @@ std::string WriteSkinnedPackage(const kvtest::TempDir& dir, int16_t style) {
   kv::TBannerContainer& elsewhere = project->BannerContainers.Add(project->Random());
   elsewhere.SkinID = 6;
   elsewhere.AddBanner(project->Banners.Items(0));
-  return kvapptest::SavePackage(*project, dir, "skinned" + std::to_string(style) + ".kvj");
+  if (adjust) adjust(*project);
+  return kvapptest::SavePackage(*project, dir,
+                                "skinned" + std::to_string(style) + (adjust ? "-adjusted" : "") + ".kvj");
 }
 
 using kvapptest::TXPointer;
@@ -314,6 +321,61 @@ private slots:
     QCOMPARE(bar->mapToGlobal(QPoint(0, 0)), window.PlayingArea()->mapToGlobal(QPoint(0, 0)));
     pointer.MoveTo(top + QPoint(0, 300));
     QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 3000);
+    window.Flow().SetQuitConfirmed(true);
+  }
+
+  // The skin chooser applies the chosen skin to the window: its size and shape.
+  void theChosenSkinDressesTheWindow() {
+    kv::TScriptedMessageBoxes boxes;
+    const kvapptest::TStateFolder state;
+    TfrmMain window(kvapptest::Self(),
+                    {WriteSkinnedPackage(Dir, 19,
+                                         [](kv::TJigsawProject2& project) {
+                                           auto second = std::make_unique<kv::TSkinEntry>();
+                                           second->ID = 6;
+                                           second->SkinMode = 19;
+                                           kv::TBitmap32 plain(500, 420);
+                                           plain.Clear(0xFF806040u);
+                                           plain.FillRect(0, 0, 10, 10, kv::clBlack32);
+                                           plain.SaveToStream(second->Data);
+                                           second->Area = {20, 20, 460, 360, 0};
+                                           project.Skins.push_back(std::move(second));
+                                         })},
+                    &boxes);
+    QVERIFY(Settled(window));
+    QCOMPARE(window.size(), QSize(SkinWidth, SkinHeight));
+    kvapptest::TDialogScript dialogs(window);
+    dialogs.Answers["Select Skin"] = [](QDialog& dialog) {
+      dialog.findChild<QListWidget*>("lbSkins")->setCurrentRow(1);
+      QTest::mouseClick(dialog.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+      return kv::mrOk;
+    };
+    window.ExecuteCommand(nullptr, 9, kv::TScriptParameter());
+    QCOMPARE(window.size(), QSize(500, 420));
+    QCOMPARE(window.PlayingArea()->geometry(), QRect(20, 20, 460, 360));
+    QVERIFY(!window.mask().contains(QPoint(5, 5)));
+    QVERIFY(window.mask().contains(QPoint(15, 5)));
+    // The other skin has no buttons; the window is centred on the screen.
+    QVERIFY(window.Style().Buttons().empty() || !window.Style().Buttons().front());
+    const QRect screen = window.screen()->geometry();
+    QCOMPARE(window.frameGeometry().center(), screen.center());
+    QCOMPARE(window.Session().State(), kv::TGameState::Running);
+    window.Flow().SetQuitConfirmed(true);
+  }
+
+  // A skin whose picture cannot be read: the game's error box, no shaped window, no crash.
+  void anUnreadableSkinIsSaid() {
+    kv::TScriptedMessageBoxes boxes;
+    const kvapptest::TStateFolder state;
+    TfrmMain window(kvapptest::Self(),
+                    {WriteSkinnedPackage(Dir, 19,
+                                         [](kv::TJigsawProject2& project) {
+                                           project.Skins[0]->Data = kv::TMemoryStream({'B', 'M', 1, 2, 3});
+                                         })},
+                    &boxes);
+    QVERIFY(!boxes.Shown.empty());
+    QCOMPARE(QString::fromStdString(boxes.Shown.front().Kind), QString("error"));
+    QVERIFY(window.TerminateRequested() || window.isVisible());
     window.Flow().SetQuitConfirmed(true);
   }
 
