@@ -18,6 +18,7 @@
 #include "support/ImageFixtures.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QPainter>
@@ -168,6 +169,17 @@ public:
 protected:
   void mousePressEvent(QMouseEvent*) override { ++Clicks; }
 };
+
+// Presses Play in the picture chooser when it is the modal window, else looks again shortly.
+void PressPlay(int triesLeft = 50) {
+  if (QWidget* modal = QApplication::activeModalWidget())
+    for (QPushButton* button : modal->findChildren<QPushButton*>())
+      if (button->text() == "Play") {
+        button->click();
+        return;
+      }
+  if (triesLeft > 0) QTimer::singleShot(100, [triesLeft] { PressPlay(triesLeft - 1); });
+}
 
 bool Settled(TfrmMain& window) {
   if (!QTest::qWaitForWindowExposed(&window)) return false;
@@ -321,6 +333,29 @@ private slots:
     QCOMPARE(bar->mapToGlobal(QPoint(0, 0)), window.PlayingArea()->mapToGlobal(QPoint(0, 0)));
     pointer.MoveTo(top + QPoint(0, 300));
     QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 3000);
+    window.Flow().SetQuitConfirmed(true);
+  }
+
+  // The skinned demo as a player gets it: the picture chosen in its chooser, then the shaped window with its
+  // five buttons, its clock and its switching banners.
+  void theSkinnedDemoPlaysInItsShapedWindow() {
+    const std::string demo = (std::filesystem::path(JIGSAW_BINARY_DIR) / "skinned-demo.kvj").string();
+    if (!std::filesystem::exists(demo)) QSKIP("the skinned demo is not built");
+    kv::TScriptedMessageBoxes boxes;
+    const kvapptest::TStateFolder state;
+    // The chooser is modal while the window is made: its Play button is pressed once it shows.
+    QTimer::singleShot(300, [] { PressPlay(); });
+    TfrmMain window(kvapptest::Self(), {demo}, &boxes);
+    QVERIFY(Settled(window));
+    QVERIFY(boxes.Shown.empty());
+    QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(!window.mask().isEmpty());
+    QVERIFY(!window.mask().contains(QPoint(0, 0))); // a rounded corner
+    QCOMPARE(window.Style().Buttons().size(), std::size_t{5});
+    QVERIFY(window.Style().Skin() && window.Style().Skin()->PlayingArea);
+    QTRY_VERIFY_WITH_TIMEOUT(window.Backdrop()->ClockText() != "00:00:00", 5000);
+    QCOMPARE(window.Backdrop()->findChildren<QLabel*>(QRegularExpression("^imgSkinBanner")).size(), 1);
+    SaveScreen("skinned-demo.png");
     window.Flow().SetQuitConfirmed(true);
   }
 
