@@ -117,8 +117,11 @@ void TBannerPanel::ShowBanner(TBannerSwitcher& switcher) {
   try {
     const std::span<const uint8_t> bytes(banner->Data.Bytes());
     TDecodedPicture decoded;
-    if (banner->TypeData == static_cast<uint8_t>(TTypeData::tdJPG))
+    if (banner->TypeData == static_cast<uint8_t>(TTypeData::tdJPG)) {
+      // A picture cut short or damaged is skipped, not shown half grey: the strict check raises.
+      CheckJpeg(bytes);
       decoded = DecodeJpeg(bytes);
+    }
     else if (banner->TypeData == static_cast<uint8_t>(TTypeData::tdBMP))
       decoded = DecodeBmp(bytes);
     else

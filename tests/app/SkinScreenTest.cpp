@@ -398,6 +398,33 @@ private slots:
     window.Flow().SetQuitConfirmed(true);
   }
 
+  // A banner whose picture cannot be decoded (its size is there, its pixels are not) is skipped: the one
+  // before stays on the skin, and nothing is said.
+  void aBannerThatCannotBeDecodedIsSkipped() {
+    kv::TScriptedMessageBoxes boxes;
+    const kvapptest::TStateFolder state;
+    TfrmMain window(kvapptest::Self(),
+                    {WriteSkinnedPackage(Dir, 19,
+                                         [](kv::TJigsawProject2& project) {
+                                           kv::TBanner& broken = *project.Banners.Items(1);
+                                           std::vector<uint8_t> jpeg =
+                                               kvtest::MakeJpeg(BannerPlace.width(), BannerPlace.height());
+                                           jpeg.resize(jpeg.size() / 3);
+                                           broken.Data = kv::TMemoryStream(jpeg);
+                                           broken.TypeData = 0; // JPEG
+                                         })},
+                    &boxes);
+    QVERIFY(Settled(window));
+    const QPoint banner = window.mapToGlobal(BannerPlace.center());
+    QTRY_COMPARE(ScreenPixel(banner), QRgb(0xFFFFFF00u));
+    // Past the switch to the broken one and back.
+    QTest::qWait(1200);
+    QCOMPARE(ScreenPixel(banner), QRgb(0xFFFFFF00u));
+    QVERIFY(boxes.Shown.empty());
+    QCOMPARE(window.Session().State(), kv::TGameState::Running);
+    window.Flow().SetQuitConfirmed(true);
+  }
+
   // A skin whose picture cannot be read: the game's error box, no shaped window, no crash.
   void anUnreadableSkinIsSaid() {
     kv::TScriptedMessageBoxes boxes;
