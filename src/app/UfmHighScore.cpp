@@ -1,6 +1,6 @@
 #include "app/UfmHighScore.h"
 
-#include "app/uFormatClock.h"
+#include "data/uFormatClock.h"
 #include "data/uHighScore.h"
 #include "platform/uQtPlatform.h"
 

@@ -1,7 +1,7 @@
 #include "app/uPlayFlow.h"
 
 #include "app/uCommands.h"
-#include "app/uFormatClock.h"
+#include "data/uFormatClock.h"
 #include "app/uGameKeeper.h"
 #include "core/uKVErrors.h"
 #include "data/uExecData.h"

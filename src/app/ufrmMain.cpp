@@ -3,7 +3,7 @@
 #include "app/UfmBestTopTen.h"
 #include "app/UfmHighScore.h"
 #include "app/uBannerPanel.h"
-#include "app/uFormatClock.h"
+#include "data/uFormatClock.h"
 #include "app/uPauseScope.h"
 #include "app/uQtPaintBox.h"
 #include "app/uSkinBackdrop.h"

@@ -67,6 +67,12 @@ public:
   using Exception::Exception;
 };
 
+// A text that is not the number a value needs: "'abc' is not a valid integer value".
+class EConvertError : public Exception {
+public:
+  using Exception::Exception;
+};
+
 // A picture that cannot be decoded.
 class EImageError : public Exception {
 public:

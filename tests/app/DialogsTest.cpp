@@ -3,7 +3,7 @@
 // chooser, and the picture printed fitted to the page.
 #include "app/UfmBestTopTen.h"
 #include "app/UfmHighScore.h"
-#include "app/uFormatClock.h"
+#include "data/uFormatClock.h"
 #include "app/uModalDialog.h"
 #include "app/ufrmDifficulty.h"
 #include "app/ufrmNextBitmap.h"

@@ -1,4 +1,4 @@
-#include "app/uFormatClock.h"
+#include "data/uFormatClock.h"
 
 #include <cstdio>
 
