@@ -43,4 +43,28 @@ inline std::unique_ptr<kv::TKVBGVBitmapItem> BitmapItem(int32_t id, const kv::TB
   return item;
 }
 
+// A small animation with every item type: a 2 x 2 pattern, a triangle filled with it, a square whose outline
+// is long enough to be stored compressed, both placed and shown over two frames.
+inline kv::TKVBGVAnimation SampleAnimation() {
+  kv::TKVBGVAnimation a;
+  a.Width = 16;
+  a.Height = 12;
+  a.ThirdValue = 10;
+  kv::TBitmap32 pattern(2, 2);
+  pattern.Clear(0xFF2080C0u);
+  pattern.SetPixel(1, 1, 0x80FFFF00u);
+  a.Items.push_back(BitmapItem(5, pattern));
+  auto triangle = SolidShape(1, 0, 200, {{0, 0}, {12, 0}, {0, 10}});
+  triangle->FillID = 5;
+  a.Items.push_back(std::move(triangle));
+  auto square = RectShape(2, 0xFFE04020u, 128, 4, 4, 16, 12);
+  for (int i = 0; i < 40; ++i) square->Outline.Add(kv::TFixedPoint{kv::Fixed(16), kv::Fixed(12)});
+  a.Items.push_back(std::move(square));
+  a.Items.push_back(Place(0, 1));
+  a.Items.push_back(ShowFrame());
+  a.Items.push_back(Place(1, 2));
+  a.Items.push_back(ShowFrame());
+  return a;
+}
+
 } // namespace kvtest
