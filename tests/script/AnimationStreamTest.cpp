@@ -64,6 +64,13 @@ std::unique_ptr<TKVBGVShape> ShapeOf(int n, uint8_t alpha, TColor32 color) {
   return shape;
 }
 
+// One solid shape whose 14 bytes of private data claim count points and hold none.
+std::vector<uint8_t> SolidShapeOfPoints(int32_t count) {
+  Bytes bytes;
+  bytes.raw(Header).u8(1).u8(4).u8(14).raw({0, 1}).i32(-1).i32(0).i32(count);
+  return bytes.i32(1).i32(-1).i32(0).i32(1).data(); // ObjectID, FillID, FillColor, Alpha
+}
+
 TKVBGVAnimation Sized() {
   TKVBGVAnimation a;
   a.Width = 20;
@@ -324,34 +331,8 @@ TEST(AnimationStream, DamagedStreamsAreRefusedAndLeaveTheAnimationEmpty) {
       {"compressed data that is not zlib",
        Bytes().raw(Header).u8(1).u8(4).u8(255).i32(4).raw({1, 2, 3, 4}).data()},
       {"damaged compressed data", damagedZlib},
-      {"more points than data", Bytes()
-                                    .raw(Header)
-                                    .u8(1)
-                                    .u8(4)
-                                    .u8(14)
-                                    .raw({0, 1})
-                                    .i32(-1)
-                                    .i32(0)
-                                    .i32(0x10000000)
-                                    .i32(1)
-                                    .i32(-1)
-                                    .i32(0)
-                                    .i32(1)
-                                    .data()},
-      {"negative point count", Bytes()
-                                   .raw(Header)
-                                   .u8(1)
-                                   .u8(4)
-                                   .u8(14)
-                                   .raw({0, 1})
-                                   .i32(-1)
-                                   .i32(0)
-                                   .i32(-1)
-                                   .i32(1)
-                                   .i32(-1)
-                                   .i32(0)
-                                   .i32(1)
-                                   .data()},
+      {"more points than data", SolidShapeOfPoints(0x10000000)},
+      {"negative point count", SolidShapeOfPoints(-1)},
       {"depth beyond a byte", Bytes().raw(Header).u8(1).raw({3, 0}).i32(256).i32(1).data()},
       {"negative depth", Bytes().raw(Header).u8(1).raw({3, 0}).i32(-1).i32(1).data()},
       {"alpha beyond a byte",
