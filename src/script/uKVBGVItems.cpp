@@ -17,8 +17,6 @@ namespace {
 // Private data from this size on is stored compressed; counts and type numbers from here on take the escape
 // byte and a wider field.
 constexpr int64_t Escape = 255;
-// The most one item's compressed data may inflate to: a 4096 x 4096 picture and its headers.
-constexpr int64_t MaxItemData = (int64_t{4096} * 4096 * 4) + 4096;
 
 [[noreturn]] void Refuse(const std::string& what) {
   throw EReadError("Invalid animation: " + what);
@@ -36,6 +34,11 @@ void WriteCount(int64_t count, TStream& stream) {
 int32_t ReadCount(TStream& stream) {
   const uint8_t small = SF::ReadByte(stream);
   return small < Escape ? small : SF::ReadInteger(stream);
+}
+
+void Spend(int64_t& budget, int64_t bytes) {
+  if (bytes > budget) Refuse("more data than an animation may hold");
+  budget -= bytes;
 }
 
 int32_t ReadByteProperty(TStream& stream, const char* name) {
@@ -71,7 +74,7 @@ void TKVBGVBaseItem::SaveToStream(TStream& stream) const {
   WriteProperties(stream);
 }
 
-void TKVBGVBaseItem::LoadFromStream(TStream& stream) {
+void TKVBGVBaseItem::LoadFromStream(TStream& stream, int64_t& budget) {
   const uint8_t small = SF::ReadByte(stream);
   TMemoryStream data;
   if (small < Escape) {
@@ -81,12 +84,15 @@ void TKVBGVBaseItem::LoadFromStream(TStream& stream) {
     if (!stream.CanRead(packedSize))
       Refuse("compressed item data of " + std::to_string(packedSize) + " bytes runs past the end");
     const std::vector<uint8_t> packed = stream.ReadBytes(packedSize);
-    SF::DecompressBuffer(packed, data, false, MaxItemData);
-    // Only data of 255 bytes and more is compressed, so nothing at all means the block was damaged.
-    if (data.Empty()) Refuse("damaged compressed item data");
+    // One byte beyond the budget tells data that fills it exactly from data that overflows it.
+    SF::DecompressBuffer(packed, data, false, budget + 1);
+    // Only data of 255 bytes and more is compressed, so nothing at all means the block was damaged or too
+    // large.
+    if (data.Empty()) Refuse("damaged compressed item data, or more than an animation may hold");
+    Spend(budget, data.Size());
   }
   data.SetPosition(0);
-  ReadData(data);
+  ReadData(data, budget);
   ReadProperties(stream);
 }
 
@@ -98,7 +104,7 @@ void TKVBGVBitmapItem::WriteData(TStream& stream) const {
   stream.WriteBytes(bmp.Bytes());
 }
 
-void TKVBGVBitmapItem::ReadData(TStream& data) {
+void TKVBGVBitmapItem::ReadData(TStream& data, int64_t& budget) {
   Picture.SetSize(0, 0);
   if (SF::ReadByte(data) != KindBmp) return;
   const int32_t length = SF::ReadInteger(data);
@@ -106,6 +112,12 @@ void TKVBGVBitmapItem::ReadData(TStream& data) {
     Refuse("a picture of " + std::to_string(length) + " bytes runs past the item's data");
   if (length == 0) return;
   const std::vector<uint8_t> bytes = data.ReadBytes(length);
+  // The size first, so that a small run-length coded file cannot ask for a huge picture.
+  const TImageInfo size = ReadBmpSize(bytes);
+  if (size.Width > TKVBGVAnimation::MaxPictureSide || size.Height > TKVBGVAnimation::MaxPictureSide)
+    Refuse("a picture of " + std::to_string(size.Width) + " x " + std::to_string(size.Height) +
+           " is larger than 4096 x 4096");
+  Spend(budget, int64_t{size.Width} * size.Height * 4);
   Picture.Assign(DecodeBmp(bytes));
 }
 
@@ -140,7 +152,7 @@ void TKVBGVShape::WriteData(TStream& stream) const {
   }
 }
 
-void TKVBGVShape::ReadData(TStream& data) {
+void TKVBGVShape::ReadData(TStream& data, int64_t& /*budget*/) {
   SF::ReadByte(data);
   Alpha = SF::ReadByte(data);
   FillID = SF::ReadInteger(data);
@@ -203,7 +215,7 @@ void TKVBGVAnimation::Clear() {
   Width = Height = ThirdValue = 0;
 }
 
-void TKVBGVAnimation::LoadFromStream(TStream& stream) {
+void TKVBGVAnimation::LoadFromStream(TStream& stream, int64_t budget) {
   Clear();
   if (stream.Remaining() == 0 || SF::ReadByte(stream) != StreamVersion) return;
   try {
@@ -220,10 +232,10 @@ void TKVBGVAnimation::LoadFromStream(TStream& stream) {
       const int32_t type = small < Escape ? small : SF::ReadWord(stream);
       TKVBGVItemPtr item = registry.Create(type);
       if (!item) {
-        TKVBGVBaseItem().LoadFromStream(stream);
+        TKVBGVBaseItem().LoadFromStream(stream, budget);
         continue;
       }
-      item->LoadFromStream(stream);
+      item->LoadFromStream(stream, budget);
       Items.push_back(std::move(item));
     }
   } catch (...) {

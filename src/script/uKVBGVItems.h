@@ -32,14 +32,16 @@ public:
 
   // Type, data size, private data (compressed from 255 bytes on), published properties.
   void SaveToStream(TStream& stream) const;
-  // Everything after the type: data size, private data and published properties. Raises EReadError when
-  // the stream ends early or a value is out of range; a damaged compressed block raises the inflater's error.
-  void LoadFromStream(TStream& stream);
+  // Everything after the type: data size, private data and published properties. budget is what the items
+  // of one animation may still take in inflated data and pictures; the item takes its share. Raises
+  // EReadError when the stream ends early, a value is out of range or the budget runs out; a picture that is
+  // no BMP raises the decoder's error.
+  void LoadFromStream(TStream& stream, int64_t& budget);
 
 protected:
   virtual void WriteData(TStream& /*stream*/) const {}
   // data holds exactly the item's private data.
-  virtual void ReadData(TStream& /*data*/) {}
+  virtual void ReadData(TStream& /*data*/, int64_t& /*budget*/) {}
   virtual void WriteProperties(TStream& /*stream*/) const {}
   virtual void ReadProperties(TStream& /*stream*/) {}
 };
@@ -61,7 +63,7 @@ public:
 
 protected:
   void WriteData(TStream& stream) const override;
-  void ReadData(TStream& data) override;
+  void ReadData(TStream& data, int64_t& budget) override;
   void WriteProperties(TStream& stream) const override;
   void ReadProperties(TStream& stream) override;
 };
@@ -91,7 +93,7 @@ public:
 
 protected:
   void WriteData(TStream& stream) const override;
-  void ReadData(TStream& data) override;
+  void ReadData(TStream& data, int64_t& budget) override;
   void WriteProperties(TStream& stream) const override;
   void ReadProperties(TStream& stream) override;
 };
@@ -118,6 +120,10 @@ private:
 class TKVBGVAnimation {
 public:
   static constexpr uint8_t StreamVersion = 1;
+  // The most one animation's items may inflate to and hold in pictures: a few full-screen pictures.
+  static constexpr int64_t LoadBudget = int64_t{256} << 20;
+  // The largest side of a picture in a bitmap item.
+  static constexpr int32_t MaxPictureSide = 4096;
 
   int32_t Width = 0;
   int32_t Height = 0;
@@ -128,9 +134,10 @@ public:
   void Clear();
   bool Empty() const { return Items.empty(); }
   // Reads from the position: another version than 1 leaves the animation empty and reads nothing more.
-  // Items of unknown types are dropped. Raises EReadError (or the inflater's error) on damaged input, with
-  // the animation cleared.
-  void LoadFromStream(TStream& stream);
+  // Items of unknown types are dropped. Raises EReadError (or the picture decoder's error) on damaged input
+  // or one whose items would inflate to or hold in pictures more than budget bytes, with the animation
+  // cleared.
+  void LoadFromStream(TStream& stream, int64_t budget = LoadBudget);
   void SaveToStream(TStream& stream) const;
 
   // The animation a package holds, and back.

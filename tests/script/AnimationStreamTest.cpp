@@ -2,6 +2,7 @@
 // unknown types, and damaged or hostile streams.
 #include "AnimationFixtures.h"
 #include "data/uKVBGVClass.h"
+#include "gui/uBmpCodec.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,15 @@ int32_t Int32At(const std::vector<uint8_t>& bytes, std::size_t at) {
   uint32_t v = 0;
   for (std::size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
   return static_cast<int32_t>(v);
+}
+
+// The escape byte's form of private data: its compressed length, then the zlib stream.
+std::vector<uint8_t> Packed(const std::vector<uint8_t>& plain) {
+  std::vector<uint8_t> packed(compressBound(plain.size()));
+  uLongf size = packed.size();
+  EXPECT_EQ(compress(packed.data(), &size, plain.data(), plain.size()), Z_OK);
+  packed.resize(size);
+  return Bytes().i32(static_cast<int32_t>(size)).raw(packed).data();
 }
 
 std::vector<uint8_t> Inflate(const std::vector<uint8_t>& packed, std::size_t expected) {
@@ -320,25 +330,44 @@ TEST(AnimationStream, DamagedStreamsAreRefusedAndLeaveTheAnimationEmpty) {
   std::vector<uint8_t> damagedZlib = bytes;
   damagedZlib[Header.size() + 1 + 1 + 1 + 4 + 2] ^= 0xFF; // inside the shape's compressed data
 
+  TMemoryStream wide;
+  const std::vector<uint32_t> row(4097, 0xFF000000u);
+  WriteBmp(wide, 4097, 1, row.data());
   const struct {
     const char* name;
+    const char* reason;
     std::vector<uint8_t> bytes;
   } cases[] = {
-      {"huge item count", Bytes().raw(Header).u8(255).i32(0x7FFFFFFF).raw({1, 0}).data()},
-      {"negative item count", Bytes().raw(Header).u8(255).i32(-1).data()},
-      {"huge compressed size", Bytes().raw(Header).u8(1).u8(4).u8(255).i32(0x7FFFFFF0).raw({1, 2, 3}).data()},
-      {"negative compressed size", Bytes().raw(Header).u8(1).u8(4).u8(255).i32(-5).data()},
-      {"compressed data that is not zlib",
+      {"picture wider than 4096", "larger than 4096 x 4096",
+       Bytes()
+           .raw(Header)
+           .u8(1)
+           .u8(2)
+           .u8(255)
+           .raw(Packed(Bytes().u8(0).i32(static_cast<int32_t>(wide.Size())).raw(wide.Bytes()).data()))
+           .i32(1)
+           .data()},
+      {"huge item count", "item count of 2147483647",
+       Bytes().raw(Header).u8(255).i32(0x7FFFFFFF).raw({1, 0}).data()},
+      {"negative item count", "item count of -1", Bytes().raw(Header).u8(255).i32(-1).data()},
+      {"huge compressed size", "runs past the end",
+       Bytes().raw(Header).u8(1).u8(4).u8(255).i32(0x7FFFFFF0).raw({1, 2, 3}).data()},
+      {"negative compressed size", "runs past the end",
+       Bytes().raw(Header).u8(1).u8(4).u8(255).i32(-5).data()},
+      {"compressed data that is not zlib", "damaged compressed",
        Bytes().raw(Header).u8(1).u8(4).u8(255).i32(4).raw({1, 2, 3, 4}).data()},
-      {"damaged compressed data", damagedZlib},
-      {"more points than data", SolidShapeOfPoints(0x10000000)},
-      {"negative point count", SolidShapeOfPoints(-1)},
-      {"depth beyond a byte", Bytes().raw(Header).u8(1).raw({3, 0}).i32(256).i32(1).data()},
-      {"negative depth", Bytes().raw(Header).u8(1).raw({3, 0}).i32(-1).i32(1).data()},
-      {"alpha beyond a byte",
+      {"damaged compressed data", "damaged compressed", damagedZlib},
+      {"more points than data", "points runs past", SolidShapeOfPoints(0x10000000)},
+      {"negative point count", "points runs past", SolidShapeOfPoints(-1)},
+      {"depth beyond a byte", "depth 256 is not a byte",
+       Bytes().raw(Header).u8(1).raw({3, 0}).i32(256).i32(1).data()},
+      {"negative depth", "depth -1 is not a byte",
+       Bytes().raw(Header).u8(1).raw({3, 0}).i32(-1).i32(1).data()},
+      {"alpha beyond a byte", "alpha 300 is not a byte",
        Bytes().raw(Header).u8(1).u8(4).u8(10).raw({0, 1}).i32(5).i32(0).i32(1).i32(5).i32(0).i32(300).data()},
-      {"picture longer than the item", Bytes().raw(Header).u8(1).u8(2).u8(5).u8(0).i32(1000).i32(1).data()},
-      {"picture that is no BMP",
+      {"picture longer than the item", "runs past the item's data",
+       Bytes().raw(Header).u8(1).u8(2).u8(5).u8(0).i32(1000).i32(1).data()},
+      {"picture that is no BMP", "BMP",
        Bytes().raw(Header).u8(1).u8(2).u8(9).u8(0).i32(4).chars("XXXX").i32(1).data()},
   };
   for (const auto& c : cases) {
@@ -348,9 +377,27 @@ TEST(AnimationStream, DamagedStreamsAreRefusedAndLeaveTheAnimationEmpty) {
       Read(a, c.bytes);
       ADD_FAILURE() << c.name << ": no error";
     } catch (const Exception& e) {
-      EXPECT_FALSE(std::string(e.what()).empty()) << c.name;
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.name << ": " << e.what();
     }
     EXPECT_TRUE(a.Empty()) << c.name;
+  }
+}
+
+// What the items inflate to and hold in pictures counts against a budget: the sample's compressed outline
+// is 366 bytes, its 2 x 2 pattern 16.
+TEST(AnimationStream, ItemsBeyondTheBudgetAreRefused) {
+  TMemoryStream stream;
+  kvtest::SampleAnimation().SaveToStream(stream);
+  for (const auto& [budget, fits] : {std::pair{382, true}, {381, false}, {366, false}, {365, false}}) {
+    TKVBGVAnimation a;
+    stream.SetPosition(0);
+    if (fits) {
+      a.LoadFromStream(stream, budget);
+      EXPECT_EQ(a.Items.size(), 7u);
+    } else {
+      EXPECT_THROW(a.LoadFromStream(stream, budget), EReadError) << budget;
+      EXPECT_TRUE(a.Empty());
+    }
   }
 }
 

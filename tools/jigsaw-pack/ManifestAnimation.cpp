@@ -2,7 +2,6 @@
 
 #include "script/uKVBGVPlayer.h"
 
-#include <map>
 #include <string>
 #include <utility>
 
@@ -12,8 +11,7 @@ using namespace kv;
 
 namespace {
 
-// What the player's reader takes in one item (a 4096 x 4096 picture), and a size that fits on any screen.
-constexpr int64_t kMaxPictureSide = 4096;
+// A window no larger than any screen.
 constexpr int64_t kMaxAnimationSide = 4096;
 // Points as pixels, in the range 16.16 fixed point holds.
 constexpr double kMaxCoordinate = 32767.0;
@@ -72,7 +70,7 @@ private:
     std::string file;
     const std::vector<uint8_t> bytes = Assets.Read(o.Need("file"), o.Key("file"), &file);
     TDecodedPicture picture = DecodeFile(bytes, o.Key("file"), file, false);
-    if (picture.Width > kMaxPictureSide || picture.Height > kMaxPictureSide)
+    if (picture.Width > TKVBGVAnimation::MaxPictureSide || picture.Height > TKVBGVAnimation::MaxPictureSide)
       Fail(o.Key("file"), Quoted(file) + " is larger than 4096 x 4096");
     item->Picture.Assign(std::move(picture));
     A.Items.push_back(std::move(item));
@@ -132,7 +130,17 @@ bool ReadAnimations(const TObject& top, const TAssets& assets, TJigsawProject2& 
     if (!v) continue;
     TKVBGVAnimation animation;
     TAnimationReader(assets, animation).Read(*v, o.Key(name));
-    animation.StoreIn(*target);
+    TMemoryStream stream;
+    animation.SaveToStream(stream);
+    stream.SetPosition(0);
+    try {
+      TKVBGVAnimation check;
+      check.LoadFromStream(stream);
+    } catch (const kv::Exception& e) {
+      Fail(o.Key(name), std::string("the player could not read it back: ") + e.what());
+    }
+    stream.SetPosition(0);
+    target->LoadFromStream(stream);
   }
   return true;
 }
