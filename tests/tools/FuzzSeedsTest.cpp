@@ -24,6 +24,7 @@
 #include "jigsaw/uPackagePictureSteps.h"
 #include "jigsaw/uRLE.h"
 #include "platform/uHeadlessPlatform.h"
+#include "script/uKVBGVItems.h"
 #include "sound/usound_id_fmt.h"
 #include "support/ImageFixtures.h"
 #include "support/TestSupport.h"
@@ -237,6 +238,13 @@ void ReadSeed(const TSeed& seed) {
          TKVThemeBitmapCollection theme;
          theme.LoadThemeStream(stream);
          Require(theme.Count() >= 7, "a theme of " + std::to_string(theme.Count()) + " items");
+       }},
+      {"fuzz_animation",
+       [](const auto& b) {
+         TMemoryStream stream(b);
+         TKVBGVAnimation animation;
+         animation.LoadFromStream(stream);
+         Require(animation.FrameCount() > 0, "no frame");
        }},
   };
   const auto reader = readers.find(seed.Target);

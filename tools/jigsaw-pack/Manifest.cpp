@@ -1,4 +1,5 @@
 #include "Manifest.h"
+#include "ManifestAnimation.h"
 #include "ManifestSkin.h"
 #include "ManifestValues.h"
 
@@ -127,10 +128,10 @@ public:
       : Assets(folder, files), P(project), OnPicture(onPicture) {}
 
   void Read(const json& root) {
-    const TObject o(root, "",
-                    {"title", "author", "quitText", "language", "icon", "pictures", "wallpapers", "sounds",
-                     "menus", "startActions", "endActions", "exitActions", "options", "settings", "theme",
-                     "skins", "buttons", "clockDisplays", "banners"});
+    const TObject o(root, "", {"title",      "author",      "quitText",      "language", "icon",
+                               "pictures",   "wallpapers",  "sounds",        "menus",    "startActions",
+                               "endActions", "exitActions", "options",       "settings", "theme",
+                               "skins",      "buttons",     "clockDisplays", "banners",  "animations"});
     P.Title = OneLine(o.Need("title"), "title");
     if (P.Title.empty()) Fail("title", "must not be empty");
     if (const json* icon = o.Find("icon")) ReadIcon(*icon, "icon");
@@ -159,7 +160,8 @@ public:
     if (const json* a = o.Find("startActions")) ReadActions(*a, "startActions", P.StartActions, Context);
     if (const json* a = o.Find("endActions")) ReadActions(*a, "endActions", P.EndActions, Context);
     if (const json* a = o.Find("exitActions")) ReadActions(*a, "exitActions", P.ExitActions, Context);
-    ReadLanguage(o);
+    const bool animations = ReadAnimations(o, Assets, P);
+    ReadLanguage(o, animations);
   }
 
 private:
@@ -453,8 +455,9 @@ private:
     if (const json* popup = o.Find("popup")) builder.ReadList(*popup, o.Key("popup"), P.Menus, 1, 0, 1);
   }
 
-  // The author, the quit question and other language lines go into the package's published properties.
-  void ReadLanguage(const TObject& o) {
+  // The author, the quit question and other language lines go into the package's published properties, with
+  // the animations.
+  void ReadLanguage(const TObject& o, bool animations) {
     std::vector<std::string> lines;
     if (const json* author = o.Find("author")) lines.push_back("author=" + OneLine(*author, "author"));
     if (const json* quit = o.Find("quitText")) {
@@ -471,7 +474,7 @@ private:
         lines.push_back(line);
       }
     }
-    if (lines.empty()) return;
+    if (lines.empty() && !animations) return;
     P.Language = std::move(lines);
     TKVProjectReflection reflection;
     TMemoryStream xml;

@@ -1,7 +1,5 @@
 #include "ManifestSkin.h"
 
-#include "gui/uBmpCodec.h"
-#include "gui/uJpegCodec.h"
 #include "gui/uKVThemeBitmaps.h"
 #include "gui/uPictureConverters.h"
 
@@ -27,26 +25,6 @@ struct TRectangle {
   }
   bool Within(TSize s) const { return Left + Width <= s.Width && Top + Height <= s.Height; }
 };
-
-bool IsJpeg(const std::vector<uint8_t>& bytes) {
-  return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
-}
-bool IsBmp(const std::vector<uint8_t>& bytes) {
-  return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
-}
-
-// A picture file decoded whole, so that a damaged one is refused here rather than shown half by the player.
-TDecodedPicture Decode(const std::vector<uint8_t>& bytes, const std::string& key, const std::string& file,
-                       bool bmpOnly) {
-  const bool jpeg = !bmpOnly && IsJpeg(bytes);
-  if (!jpeg && !IsBmp(bytes))
-    Fail(key, Quoted(file) + (bmpOnly ? " is not a BMP picture" : " is not a JPEG or BMP picture"));
-  try {
-    return jpeg ? DecodeJpeg(bytes) : DecodeBmp(bytes);
-  } catch (const kv::Exception& e) {
-    Fail(key, Quoted(file) + " is not a readable " + (jpeg ? "JPEG" : "BMP") + " picture: " + Reason(e));
-  }
-}
 
 // A rectangle on a skin; its width and height at most maxSize.
 TRectangle ReadRectangle(const TObject& o, bool sizeRequired, int64_t maxSize, TSize defaultSize = {}) {
@@ -162,7 +140,7 @@ void ReadTheme(const json& v, const TAssets& assets, TJigsawProject2& p) {
     item.SplitType = SplitType(o.Need("split"), o.Key("split"));
     std::string file;
     const std::vector<uint8_t> bytes = assets.Read(o.Need("file"), o.Key("file"), &file);
-    item.Bitmap().Assign(Decode(bytes, o.Key("file"), file, false));
+    item.Bitmap().Assign(DecodeFile(bytes, o.Key("file"), file, false));
     auto field = [&](const char* key, int32_t fallback) {
       const json* value = o.Find(key);
       return value ? static_cast<int32_t>(Integer(*value, o.Key(key), 0, 65535)) : fallback;
@@ -227,7 +205,7 @@ public:
       for (std::size_t s = 0; s < 3; ++s) {
         std::string file;
         const std::vector<uint8_t> bytes = Assets.Read(o.Need(states[s]), o.Key(states[s]), &file);
-        pictures[s] = Decode(bytes, o.Key(states[s]), file, false);
+        pictures[s] = DecodeFile(bytes, o.Key(states[s]), file, false);
       }
       const TRectangle r = ReadRectangle(o, false, kMaxButtonSize, {pictures[0].Width, pictures[0].Height});
       if (r.Width > kMaxButtonSize || r.Height > kMaxButtonSize)
@@ -272,7 +250,7 @@ public:
       if (file) {
         std::string name;
         std::vector<uint8_t> bytes = Assets.Read(*file, o.Key("file"), &name);
-        const TDecodedPicture picture = Decode(bytes, o.Key("file"), name, true);
+        const TDecodedPicture picture = DecodeFile(bytes, o.Key("file"), name, true);
         size = TSize{picture.Width, picture.Height};
         skin->Data = TMemoryStream(std::move(bytes));
       }
@@ -440,7 +418,7 @@ private:
     const TObject o(v, key, {"id", "name", "file", "interval", "url", "script"});
     std::string file;
     std::vector<uint8_t> bytes = Assets.Read(o.Need("file"), o.Key("file"), &file);
-    Decode(bytes, o.Key("file"), file, false);
+    DecodeFile(bytes, o.Key("file"), file, false);
     const uint8_t type = IsJpeg(bytes) ? 0 : 1;
     const std::string name =
         o.Find("name") ? Text(*o.Find("name"), o.Key("name")) : NameFromFile(FileStem(file), o.Key("file"));

@@ -1,5 +1,7 @@
 #include "ManifestValues.h"
 
+#include "gui/uBmpCodec.h"
+#include "gui/uJpegCodec.h"
 #include "platform/uCp1252.h"
 
 #include <algorithm>
@@ -16,6 +18,25 @@ namespace manifest {
 
 [[noreturn]] void Fail(const std::string& key, const std::string& what) {
   throw EManifestError(key, what);
+}
+
+bool IsJpeg(const std::vector<uint8_t>& bytes) {
+  return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+}
+bool IsBmp(const std::vector<uint8_t>& bytes) {
+  return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+}
+
+TDecodedPicture DecodeFile(const std::vector<uint8_t>& bytes, const std::string& key, const std::string& file,
+                           bool bmpOnly) {
+  const bool jpeg = !bmpOnly && IsJpeg(bytes);
+  if (!jpeg && !IsBmp(bytes))
+    Fail(key, Quoted(file) + (bmpOnly ? " is not a BMP picture" : " is not a JPEG or BMP picture"));
+  try {
+    return jpeg ? DecodeJpeg(bytes) : DecodeBmp(bytes);
+  } catch (const kv::Exception& e) {
+    Fail(key, Quoted(file) + " is not a readable " + (jpeg ? "JPEG" : "BMP") + " picture: " + Reason(e));
+  }
 }
 
 std::string Quoted(const std::string& text) {

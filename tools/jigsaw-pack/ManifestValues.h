@@ -5,6 +5,7 @@
 
 #include "Manifest.h"
 #include "data/uScriptAction.h"
+#include "gui/uDecodedPicture.h"
 
 #include <cstdint>
 #include <exception>
@@ -84,6 +85,13 @@ std::string Reason(const std::exception& e);
 struct TContext {
   int32_t PictureCount = 0;
 };
+
+bool IsJpeg(const std::vector<uint8_t>& bytes);
+bool IsBmp(const std::vector<uint8_t>& bytes);
+// A picture file (JPEG or BMP, or only BMP) decoded whole, so that a damaged one is refused here rather than
+// shown half by the player; key and file name the fault.
+kv::TDecodedPicture DecodeFile(const std::vector<uint8_t>& bytes, const std::string& key,
+                               const std::string& file, bool bmpOnly);
 
 // A command by name or number, 1..28.
 int32_t Command(const json& v, const std::string& key);

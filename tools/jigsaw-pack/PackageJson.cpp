@@ -1,5 +1,6 @@
 #include "PackageJson.h"
 
+#include "AnimationJson.h"
 #include "Sha256.h"
 #include "gui/uKVThemeBitmaps.h"
 #include "platform/uCp1252.h"
@@ -329,9 +330,9 @@ void AddClocksAndBanners(const TJigsawProject2& p, json& j) {
 void AddPublished(const TJigsawProject2& p, json& j) {
   j["published"] = json{{"name", TextJson(p.Name)},
                         {"tag", p.Tag},
-                        {"splash2", BlobJson(p.Splash2.Bytes())},
-                        {"about2", BlobJson(p.About2.Bytes())},
-                        {"icon2", BlobJson(p.Icon2.Bytes())},
+                        {"splash2", AnimationJson(p.Splash2)},
+                        {"about2", AnimationJson(p.About2)},
+                        {"icon2", AnimationJson(p.Icon2)},
                         {"language", StringList(p.Language)},
                         {"xml", BlobJson(p.PublishedXml)}};
 }

@@ -12,6 +12,7 @@
 #include "gui/uKVDefaultThemeBitmaps.h"
 #include "jigsaw/uKVJigsawPieceLibrary.h"
 #include "jigsaw/uRLE.h"
+#include "script/AnimationFixtures.h"
 #include "sound/usound_id_fmt.h"
 #include "support/ImageFixtures.h"
 #include "support/PieceFixtures.h"
@@ -335,10 +336,17 @@ std::vector<TSeed> ThemeSeeds() {
           {"fuzz_theme", "default", defaults.Bytes()}};
 }
 
+// An animation with every item type, one of them compressed.
+std::vector<TSeed> AnimationSeeds() {
+  TMemoryStream stream;
+  SampleAnimation().SaveToStream(stream);
+  return {{"fuzz_animation", "sample", stream.Bytes()}};
+}
+
 std::vector<TSeed> SeedCorpus() {
   std::vector<TSeed> all;
   for (auto* group : {PackageSeeds, PictureSeeds, PieceLibrarySeeds, RleSeeds, ManifestSeeds, SoundCheckSeeds,
-                      SoundFormatTableSeeds, ThemeSeeds}) {
+                      SoundFormatTableSeeds, ThemeSeeds, AnimationSeeds}) {
     std::vector<TSeed> seeds = group();
     all.insert(all.end(), std::make_move_iterator(seeds.begin()), std::make_move_iterator(seeds.end()));
   }

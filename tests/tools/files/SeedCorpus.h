@@ -24,6 +24,7 @@ std::vector<TSeed> ManifestSeeds();
 std::vector<TSeed> SoundCheckSeeds();
 std::vector<TSeed> SoundFormatTableSeeds();
 std::vector<TSeed> ThemeSeeds();
+std::vector<TSeed> AnimationSeeds();
 // Every group above, in that order.
 std::vector<TSeed> SeedCorpus();
 
