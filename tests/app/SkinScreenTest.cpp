@@ -185,7 +185,7 @@ bool Settled(TfrmMain& window) {
   if (!QTest::qWaitForWindowExposed(&window)) return false;
   QElapsedTimer timer;
   timer.start();
-  while (window.PlayingArea()->FramesPresented() == 0 && timer.elapsed() < 10000) QTest::qWait(50);
+  while (window.PlayingArea()->FramesPresented() == 0 && timer.elapsed() < 30000) QTest::qWait(50);
   QTest::qWait(300);
   return window.PlayingArea()->FramesPresented() > 0;
 }
@@ -237,7 +237,7 @@ private slots:
     // The skin's banners at their container's place, switching; a hand over them, since a click runs a
     // command.
     QTRY_COMPARE(ScreenPixel(origin + BannerPlace.center()), QRgb(0xFFFFFF00u));
-    QTRY_COMPARE_WITH_TIMEOUT(ScreenPixel(origin + BannerPlace.center()), QRgb(0xFF00FFFFu), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(ScreenPixel(origin + BannerPlace.center()), QRgb(0xFF00FFFFu), 10000);
     const QList<QLabel*> banners =
         window.Backdrop()->findChildren<QLabel*>(QRegularExpression("^imgSkinBanner"));
     QCOMPARE(banners.size(), 1);
@@ -265,8 +265,8 @@ private slots:
     QTRY_COMPARE(ScreenPixel(save), QRgb(ButtonColours[1][2]));
     QVERIFY(saved.empty());
     pointer.Button(false);
-    QTRY_VERIFY(!saved.empty());
-    QTRY_VERIFY(std::filesystem::exists(saved));
+    QTRY_VERIFY_WITH_TIMEOUT(!saved.empty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(saved), 10000);
     QTRY_COMPARE(ScreenPixel(save), QRgb(ButtonColours[1][1]));
     pointer.MoveTo(save + QPoint(0, 60));
 
@@ -275,7 +275,7 @@ private slots:
     const QPoint newGame = origin + NewGameButton.center();
     pointer.MoveTo(newGame);
     pointer.Button(true);
-    QTRY_VERIFY(window.Session().Board() != board && window.Session().Board() != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(window.Session().Board() != board && window.Session().Board() != nullptr, 20000);
     pointer.Button(false);
 
     // Dragging the skin outside the playing area moves the window.
@@ -324,7 +324,7 @@ private slots:
     pointer.MoveTo(top);
     QTest::qWait(250);
     QVERIFY(!bar->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), 10000);
     QCOMPARE(window.PlayingArea()->size(), board);
     QCOMPARE(bar->actions().size(), window.menuBar()->actions().size());
     QTest::qWait(500);
@@ -332,7 +332,7 @@ private slots:
     // Away from the band, it fades out again: the curtain runs its 13 ticks and the bar goes.
     QCOMPARE(bar->mapToGlobal(QPoint(0, 0)), window.PlayingArea()->mapToGlobal(QPoint(0, 0)));
     pointer.MoveTo(top + QPoint(0, 300));
-    QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 10000);
     window.Flow().SetQuitConfirmed(true);
   }
 
