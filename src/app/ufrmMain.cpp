@@ -3,7 +3,7 @@
 #include "app/UfmBestTopTen.h"
 #include "app/UfmHighScore.h"
 #include "app/uBannerPanel.h"
-#include "data/uFormatClock.h"
+#include "app/uKVBGVFormPlayer.h"
 #include "app/uPauseScope.h"
 #include "app/uQtPaintBox.h"
 #include "app/uSkinBackdrop.h"
@@ -18,6 +18,7 @@
 #include "app/ufrmWin.h"
 #include "core/uKVErrors.h"
 #include "data/uEGameExport.h"
+#include "data/uFormatClock.h"
 #include "data/uKVConfig.h"
 #include "gui/uBmpCodec.h"
 #include "gui/uJpegCodec.h"
@@ -797,6 +798,16 @@ void TfrmMain::HelpCommand(void*, const TScriptParameter&) {
 }
 
 void TfrmMain::AboutCommand(void*, const TScriptParameter&) {
+  // The package's About animation when it has one; it stays until Escape or a click.
+  if (const TJigsawProject2* project = Project(); project && !project->About2.Empty()) {
+    if (!FAboutPlayer) FAboutPlayer = std::make_unique<TKVBGVFormPlayer>(true);
+    FAboutPlayer->Play(project->About2);
+    if (FAboutPlayer->Playing()) return;
+  }
+  ShowAboutBox();
+}
+
+void TfrmMain::ShowAboutBox() {
   const TPauseScope paused(*FSession);
   const QString title = QApplication::applicationDisplayName();
   QMessageBox box(
@@ -807,7 +818,7 @@ void TfrmMain::AboutCommand(void*, const TScriptParameter&) {
       QMessageBox::Ok, this);
   box.setIconPixmap(windowIcon().pixmap(64, 64));
   box.setEscapeButton(QMessageBox::Ok);
-  box.exec();
+  RunModal(box);
 }
 
 void TfrmMain::ShowPreviewCommand(void*, const TScriptParameter&) {
@@ -1045,9 +1056,9 @@ void TfrmMain::ApplyToolbarTheme() {
       QObject::connect(menu, &QMenu::aboutToShow, this, [this] { UpdateTicks(); });
   }
   FPopup->addSeparator();
+  // The popup's own entry opens the About box, never the animation.
   QAction* about = FPopup->addAction("About Tessarix");
-  QObject::connect(about, &QAction::triggered, this,
-                   [this] { ExecuteCommand(nullptr, IdOf(TCommand::cmAbout), TScriptParameter()); });
+  QObject::connect(about, &QAction::triggered, this, [this] { ShowAboutBox(); });
 }
 
 } // namespace kv

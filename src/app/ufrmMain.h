@@ -38,6 +38,7 @@ class TKVCustomConfig;
 class TBannerPanel;
 class TSkinBackdrop;
 class TWindowStyle;
+class TKVBGVFormPlayer;
 class TQtPaintBox;
 class TfrmProgressInfo;
 
@@ -221,6 +222,8 @@ private:
   void GhostCommand(void* sender, const TScriptParameter& parameter);
   void EdgesOnlyCommand(void* sender, const TScriptParameter& parameter);
   void NoCommand(void* sender, const TScriptParameter& parameter);
+  // The product information box, closed by OK or Escape.
+  void ShowAboutBox();
   // The state a check-mark command's entries show; nothing for commands without a check mark.
   std::optional<bool> TickState(int32_t id) const;
   // Every check-mark entry shows the state that holds.
@@ -255,6 +258,8 @@ private:
   TSkinBackdrop* FBackdrop = nullptr; // the client area
   QVBoxLayout* FColumn = nullptr;     // its layout
   std::unique_ptr<TWindowStyle> FStyle;
+  // The About animation's player, made on first use.
+  std::unique_ptr<TKVBGVFormPlayer> FAboutPlayer;
   std::array<QLabel*, 4> FStatus{};
   TMenuBuilder FMenuEntries{FRunScript};
   QMenu* FPopup = nullptr;

@@ -4,15 +4,18 @@
 #include "AppFixtures.h"
 
 #include "app/uBannerPanel.h"
+#include "app/uKVBGVFormPlayer.h"
 #include "app/uQtPaintBox.h"
 #include "app/ufrmMain.h"
 #include "data/uExecData.h"
 #include "data/uJigsawFile.h"
 #include "data/uKVConfig.h"
+#include "data/uKVProjectReflection.h"
 #include "gui/uKVGraphicEngine.h"
 #include "jigsaw/uKVJigsawBoard.h"
 #include "jigsaw/uPackagePictureSteps.h"
 #include "platform/uHeadlessPlatform.h"
+#include "script/AnimationFixtures.h"
 #include "support/ImageFixtures.h"
 #include "support/TestSupport.h"
 
@@ -246,6 +249,55 @@ private slots:
     window.ExecuteCommand(nullptr, 1, kv::TScriptParameter());
     QCOMPARE(QString::fromStdString(Boxes->Shown.back().Text),
              QString::fromStdString("File " + Dir.file("missing.jsw") + " not found."));
+  }
+
+  // About plays the package's About animation in a window of its own, frame after frame, with the alpha of
+  // each pixel; Escape closes it. Without an animation, the About box opens.
+  void aboutPlaysTheAboutAnimationUntilEscape() {
+    std::unique_ptr<kv::TJigsawProject2> project = kvapptest::NewProject("About");
+    project->AddPicture(0, 1).Data = kv::TMemoryStream(kvtest::MakePhotoJpeg(400, 300, 3, 85));
+    project->PictureChoiceMode = 1;
+    kv::TKVBGVAnimation about;
+    about.Width = 40;
+    about.Height = 30;
+    about.ThirdValue = 50; // frames a second
+    about.Items.push_back(kvtest::RectShape(1, 0xFFFF0000u, 255, 0, 0, 20, 30));
+    about.Items.push_back(kvtest::RectShape(2, 0xFF0000FFu, 128, 20, 0, 40, 30));
+    about.Items.push_back(kvtest::Place(1, 1));
+    about.Items.push_back(kvtest::ShowFrame());
+    about.Items.push_back(kvtest::Place(2, 2));
+    about.Items.push_back(kvtest::ShowFrame());
+    about.StoreIn(project->About2);
+    // The package carries its animations in the published properties, written as the package tool does.
+    kv::TKVProjectReflection reflection;
+    reflection.SaveToStream(project->PublishedXml, *project);
+    TfrmMain window(Self(), {kvapptest::SavePackage(*project, Dir, "about.kvj")}, Boxes.get());
+    kvapptest::TDialogScript dialogs(window);
+    window.ExecuteCommand(nullptr, 5, kv::TScriptParameter());
+    kv::TKVBGVFormPlayer* player = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == "AboutPlayer") player = static_cast<kv::TKVBGVFormPlayer*>(top);
+    QVERIFY(player != nullptr);
+    QVERIFY(player->Playing());
+    QCOMPARE(player->size(), QSize(40, 30));
+    QCOMPARE(player->geometry().center(), player->screen()->geometry().center());
+    QTRY_COMPARE(player->FrameShown(), 1);
+    const QImage shown = player->grab().toImage();
+    QCOMPARE(shown.pixelColor(5, 5), QColor(255, 0, 0));
+    // The half-transparent right half keeps its alpha in the window's picture.
+    QVERIFY(player->testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(dialogs.Shown.empty());
+    QTest::keyClick(player, Qt::Key_Escape);
+    QVERIFY(!player->Playing());
+
+    // A package without an About animation: the About box.
+    TfrmMain plain(Self(), {WritePackage(Dir, "noabout.kvj")}, Boxes.get());
+    kvapptest::TDialogScript plainDialogs(plain);
+    plain.ExecuteCommand(nullptr, 5, kv::TScriptParameter());
+    QCOMPARE(plainDialogs.Shown.size(), std::size_t{1});
+    QVERIFY(plainDialogs.Shown.front().Caption.startsWith("About"));
+    window.Flow().SetQuitConfirmed(true);
+    plain.Flow().SetQuitConfirmed(true);
   }
 
   void exitAsksWhileAGameRunsAndExitWithoutAskingDoesNot() {
