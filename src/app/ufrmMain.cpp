@@ -632,12 +632,22 @@ void TfrmMain::ProgressHandler(int32_t kind, const std::string& text, int32_t pe
   default:
     FProgress.reset();
     FProgressBegun = -1;
+    if (FSplashPlayer) FSplashPlayer->Stop();
     return;
   }
   if (!FProgress) {
     FProgress = std::make_unique<TfrmProgressInfo>();
     FProgress->SetText(FProgressText);
     FProgress->show();
+    // A preparation long enough for the progress window also shows the package's splash animation.
+    if (const TJigsawProject2* project = Project(); project && !project->Splash2.Empty()) {
+      if (!FSplashPlayer) FSplashPlayer = std::make_unique<TKVBGVFormPlayer>(false);
+      try {
+        FSplashPlayer->Play(project->Splash2);
+      } catch (const Exception&) {
+        // A splash that cannot be read is not shown; the game is prepared all the same.
+      }
+    }
   }
   FProgress->SetText(FProgressText);
   if (kind == kvpkStep) FProgress->SetPercent(static_cast<uint8_t>(std::clamp(percent, 0, 255)));

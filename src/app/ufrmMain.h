@@ -92,6 +92,7 @@ public:
   TBannerPanel* BannerPanel() const { return FBannerPanel; }
   // The session's progress: kind 0 begins, 1 steps, 2 ends.
   void ProgressHandler(int32_t kind, const std::string& text, int32_t percent);
+  TKVBGVFormPlayer* SplashPlayer() const { return FSplashPlayer.get(); }
   // The progress window while one is open.
   TfrmProgressInfo* ProgressWindow() const { return FProgress.get(); }
   // A cut shorter than this many milliseconds shows no progress window, so that none flashes up and away.
@@ -258,8 +259,9 @@ private:
   TSkinBackdrop* FBackdrop = nullptr; // the client area
   QVBoxLayout* FColumn = nullptr;     // its layout
   std::unique_ptr<TWindowStyle> FStyle;
-  // The About animation's player, made on first use.
+  // The About and splash animations' players, made on first use.
   std::unique_ptr<TKVBGVFormPlayer> FAboutPlayer;
+  std::unique_ptr<TKVBGVFormPlayer> FSplashPlayer;
   std::array<QLabel*, 4> FStatus{};
   TMenuBuilder FMenuEntries{FRunScript};
   QMenu* FPopup = nullptr;

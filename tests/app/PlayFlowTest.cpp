@@ -4,15 +4,18 @@
 // commands.
 #include "AppFixtures.h"
 
+#include "app/uKVBGVFormPlayer.h"
 #include "app/ufrmChooseBitmap.h"
 #include "app/ufrmProgressInfo.h"
 #include "app/ufrmSelectSkin.h"
 #include "data/uHighScore.h"
+#include "data/uKVProjectReflection.h"
 #include "data/uKVStandardFunc.h"
 #include "data/uKVStreamFunc.h"
 #include "gui/uKVGUIForm.h"
 #include "gui/uKVGUILabel.h"
 #include "platform/uHeadlessPlatform.h"
+#include "script/AnimationFixtures.h"
 #include "support/ImageFixtures.h"
 
 #include <QApplication>
@@ -397,6 +400,35 @@ private slots:
     QVERIFY(steps > 0);
     QCOMPARE(caption, QString("Creating Pieces Data..."));
     QVERIFY(!window.ProgressWindow());
+    window.Flow().SetQuitConfirmed(true);
+  }
+
+  // A preparation that shows the progress window shows the package's splash animation too, until the game
+  // is ready.
+  void theSplashPlaysWhileALongCutRuns() {
+    std::unique_ptr<kv::TJigsawProject2> project = Pictures(1, 201, 65535);
+    project->Options.NoHighScores = true;
+    kv::TKVBGVAnimation splash;
+    splash.Width = 60;
+    splash.Height = 40;
+    splash.Items.push_back(kvtest::RectShape(1, 0xFF20A040u, 255, 0, 0, 60, 40));
+    splash.Items.push_back(kvtest::Place(0, 1));
+    splash.Items.push_back(kvtest::ShowFrame());
+    splash.StoreIn(project->Splash2);
+    kv::TKVProjectReflection reflection;
+    reflection.SaveToStream(project->PublishedXml, *project);
+    TfrmMain window(Self(), {SavePackage(*project, Dir, "splash.kvj")}, Boxes.get());
+    window.ProgressWindowDelay = 0;
+    bool shownWhileCutting = false;
+    window.Session().OnProgress =
+        [&, handler = window.Session().OnProgress](int32_t kind, const std::string& text, int32_t value) {
+          handler(kind, text, value);
+          if (kind == kv::kvpkStep && window.SplashPlayer() && window.SplashPlayer()->Playing())
+            shownWhileCutting = window.SplashPlayer()->size() == QSize(60, 40);
+        };
+    window.ExecuteCommand(nullptr, 15, kv::TScriptParameter());
+    QVERIFY(shownWhileCutting);
+    QVERIFY(!window.SplashPlayer()->Playing());
     window.Flow().SetQuitConfirmed(true);
   }
 
