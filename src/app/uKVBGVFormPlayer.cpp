@@ -1,5 +1,7 @@
 #include "app/uKVBGVFormPlayer.h"
 
+#include "app/uQtImage.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -59,9 +61,7 @@ void TKVBGVFormPlayer::NextFrame() {
   }
   ++FFrame;
   FPlayer->DrawFrame(FFrame, FSurface);
-  FImage = QImage(reinterpret_cast<const uchar*>(FSurface.Bits()), FSurface.Width(), FSurface.Height(),
-                  FSurface.Width() * 4, QImage::Format_ARGB32)
-               .copy();
+  FImage = QtImage(FSurface, true);
   update();
 }
 

@@ -33,11 +33,17 @@ TSkinBackdrop::TSkinBackdrop(QWidget* parent) : QWidget(parent) {
 void TSkinBackdrop::SetSkin(const TBitmap32& picture, const std::vector<TSkinClock>& clocks) {
   FPicture = picture.Empty() ? QImage() : QtImage(picture);
   FClocks.clear();
-  for (const TSkinClock& clock : clocks)
+  for (const TSkinClock& clock : clocks) {
+    const QFont font = ClockFont(clock);
+    // Placed as if the text were "88:88:88", so that the digits stay put as they change.
+    const QFontMetrics metrics(font);
+    const TPoint at = ClockTextPosition(clock.Bounds, metrics.horizontalAdvance(kvClockSample),
+                                        metrics.boundingRect(kvClockSample).height());
     FClocks.push_back(
         {QRect(clock.Bounds.Left, clock.Bounds.Top, clock.Bounds.Width(), clock.Bounds.Height()),
-         clock.Background.Empty() ? QImage() : QtImage(clock.Background), ClockFont(clock),
-         QColor::fromRgb(clock.FontColor & 0xFFFFFFu)});
+         clock.Background.Empty() ? QImage() : QtImage(clock.Background), font,
+         QColor::fromRgb(clock.FontColor & 0xFFFFFFu), QPoint(at.X, at.Y + metrics.ascent())});
+  }
   update();
 }
 
@@ -55,14 +61,8 @@ void TSkinBackdrop::paintEvent(QPaintEvent*) {
     if (!clock.Background.isNull()) painter.drawImage(clock.Bounds.topLeft(), clock.Background);
     painter.setFont(clock.Font);
     painter.setPen(clock.Colour);
-    // Placed as if the text were "88:88:88", so that the digits stay put as they change.
-    const QFontMetrics metrics(clock.Font);
-    const QRect sample = metrics.boundingRect(kvClockSample);
-    const TRect bounds{clock.Bounds.left(), clock.Bounds.top(), clock.Bounds.right() + 1,
-                       clock.Bounds.bottom() + 1};
-    const TPoint at = ClockTextPosition(bounds, metrics.horizontalAdvance(kvClockSample), sample.height());
     painter.setClipRect(clock.Bounds);
-    painter.drawText(at.X, at.Y + metrics.ascent(), FClockText);
+    painter.drawText(clock.TextOrigin, FClockText);
     painter.setClipping(false);
   }
 }

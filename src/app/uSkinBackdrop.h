@@ -38,6 +38,8 @@ private:
     QImage Background;
     QFont Font;
     QColor Colour;
+    // Where the text's baseline starts: centred as "88:88:88" would be, found once for the font.
+    QPoint TextOrigin;
   };
 
   QImage FPicture;
