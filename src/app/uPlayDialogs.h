@@ -6,6 +6,7 @@
 #include "data/uScriptAction.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kv {
@@ -33,6 +34,11 @@ public:
   virtual int32_t ChoosePicture(bool takeOnClose) = 0;
   // "Best Top Ten": the name entered, possibly empty.
   virtual std::string AskHighScoreName() = 0;
+  // The package's name-entry page, modal: the name typed when the page's button sent it; none when the
+  // page was closed without.
+  virtual std::optional<std::string> AskHighScoreNameOnPage() = 0;
+  // A game starts: a page shown beside the game goes; one the start actions wait on stays.
+  virtual void HidePageForGame() = 0;
   // A new entry is in the table: written to its file at once, so that nothing later loses it.
   virtual void HighScoresChanged() = 0;
   // The high-score list of a level.

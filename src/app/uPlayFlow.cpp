@@ -150,6 +150,7 @@ void TPlayFlow::StartGame() {
   FDialogs.HideWindow();
   if (FCurrentPicture != -1) PrepareGame(false, nullptr, FCurrentPicture);
   if (FTerminateRequested || !FSession.Board()) return;
+  FDialogs.HidePageForGame();
   FDialogs.ShowWindow();
   FSession.Start();
   GameStarted();
@@ -240,6 +241,7 @@ bool TPlayFlow::PlayPicture(int32_t n) {
   PrepareGame(false, nullptr, picture);
   // A game that could not be prepared has said so; there is nothing to start.
   if (FTerminateRequested || !FSession.Board()) return false;
+  FDialogs.HidePageForGame();
   FDialogs.ShowWindow();
   FSession.Start();
   GameStarted();
@@ -332,9 +334,14 @@ void TPlayFlow::HighScoreEntry() {
   const bool qualifies = level >= 0 && FHighScores.Qualifies(level, FSession.FinishTime(), position);
   FLastLevel = static_cast<uint8_t>(std::max(level, 0));
   if (!qualifies || project->Options.NoHighScores) return;
-  // The name page of an HTML name entry needs the page window, which is not part of this player yet: the
-  // dialog asks for the name instead.
-  FLocator.PlayerName = FDialogs.AskHighScoreName();
+  if (project->HtmlNameEntry) {
+    // Only a name sent with the page's button counts; a page closed otherwise enters nothing.
+    const std::optional<std::string> name = FDialogs.AskHighScoreNameOnPage();
+    if (!name) return;
+    FLocator.PlayerName = *name;
+  } else {
+    FLocator.PlayerName = FDialogs.AskHighScoreName();
+  }
   if (FSession.EnterHighScore(FHighScores, level, FLocator.PlayerName)) FDialogs.HighScoresChanged();
   if (project->ShowHighScoreTable) FDialogs.ShowHighScores(level);
 }

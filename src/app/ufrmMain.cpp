@@ -3,6 +3,7 @@
 #include "app/UfmBestTopTen.h"
 #include "app/UfmHighScore.h"
 #include "app/uBannerPanel.h"
+#include "app/uHtmlViewModule.h"
 #include "app/uKVBGVFormPlayer.h"
 #include "app/uPauseScope.h"
 #include "app/uQtPaintBox.h"
@@ -11,12 +12,14 @@
 #include "app/uWindowStyle.h"
 #include "app/ufrmChooseBitmap.h"
 #include "app/ufrmDifficulty.h"
+#include "app/ufrmHTML.h"
 #include "app/ufrmNextBitmap.h"
 #include "app/ufrmPlayAgain.h"
 #include "app/ufrmProgressInfo.h"
 #include "app/ufrmSelectSkin.h"
 #include "app/ufrmWin.h"
 #include "core/uKVErrors.h"
+#include "core/uScopeGuard.h"
 #include "data/uEGameExport.h"
 #include "data/uFormatClock.h"
 #include "data/uKVConfig.h"
@@ -30,7 +33,9 @@
 #include "gui/uPictureFormat.h"
 #include "jigsaw/uKVJigsawBoard.h"
 #include "jigsaw/uPackagePictureSteps.h"
+#include "platform/uCp1252.h"
 #include "platform/uQtPlatform.h"
+#include "script/uHtmlPage.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -41,6 +46,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
@@ -87,7 +93,8 @@ std::string TfrmMain::FormatClock(int64_t seconds) {
 }
 
 TfrmMain::TfrmMain(std::string executablePath, std::vector<std::string> arguments, IMessageBoxes* boxes)
-    : FBoxesOverride(boxes), FLocator(executablePath, std::move(arguments), PackageServices(executablePath)) {
+    : MakeHtmlView(HtmlViewModuleFactory(HtmlViewModuleCandidates(executablePath))), FBoxesOverride(boxes),
+      FLocator(executablePath, std::move(arguments), PackageServices(executablePath)) {
   FormCreate();
 }
 
@@ -381,6 +388,59 @@ std::string TfrmMain::AskHighScoreName() {
   TfmBestTopTen entry;
   RunModal(entry);
   return entry.Name();
+}
+
+std::optional<std::string> TfrmMain::AskHighScoreNameOnPage() {
+  const TJigsawProject2* project = Project();
+  if (!project) return std::nullopt;
+  // A window of its own, so that a page shown beside the game stays as it is.
+  std::unique_ptr<TfrmHTML> page = MakePageWindow();
+  if (project->NameEntryWidth > 0 && project->NameEntryHeight > 0)
+    page->resize(project->NameEntryWidth, project->NameEntryHeight);
+  // Only the page's send button counts.
+  page->CustomExecuteEvent = [](TfrmHTML& sender, TScriptItem& item) {
+    if (item.ID == IdOf(TCommand::cmRunFile)) sender.done(QDialog::Accepted);
+  };
+  page->ShowPage(PageFile(project->NameEntryPage));
+  if (RunModal(*page) != QDialog::Accepted) return std::nullopt;
+  return page->GetEnteredName();
+}
+
+void TfrmMain::HidePageForGame() {
+  if (FPage && FPage->isVisible() && !FRunningStartActions) FPage->hide();
+}
+
+std::string TfrmMain::PageBaseFolder() const {
+  const std::vector<std::string>& arguments = FLocator.Arguments();
+  std::string named = FLocator.ExecutablePath();
+  if (!FLocator.FromOwnFile && arguments.size() == 3)
+    named = arguments[2];
+  else if (!FLocator.FromOwnFile && !arguments.empty())
+    named = arguments[0];
+  std::string folder = std::filesystem::absolute(std::filesystem::path(named)).parent_path().string();
+  return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+std::string TfrmMain::PageFile(const std::string& packageName) const {
+  // Package texts are Windows-1252; the file system's names are UTF-8.
+  return PageFileName(Cp1252ToUtf8(packageName), PageBaseFolder());
+}
+
+std::unique_ptr<TfrmHTML> TfrmMain::MakePageWindow() {
+  auto page = std::make_unique<TfrmHTML>(MakeHtmlView(nullptr), this);
+  FillPageValues(*page);
+  page->RunCommand = [this, window = page.get()](const TScriptItem& item) {
+    ExecuteCommand(window, item.ID, item.Parameter);
+  };
+  return page;
+}
+
+void TfrmMain::FillPageValues(TfrmHTML& page) const {
+  page.HighScore = &FHighScores;
+  page.Level = FFlow->LastLevel();
+  page.TimerCount = FSession->Clock();
+  page.CurrentBitmapName = FSession->PictureName();
+  page.CurrentName = FLocator.PlayerName;
 }
 
 void TfrmMain::ShowHighScores(int32_t level) {
@@ -716,8 +776,7 @@ const std::array<TfrmMain::TCommandEntry, LastCommand> TfrmMain::CommandTable = 
     {TCommand::cmOnePieceSolve, true, &TfrmMain::OnePieceSolveCommand},
     {TCommand::cmRunFileHidden, false, &TfrmMain::RunFileCommand},
     {TCommand::cmHighScores, false, &TfrmMain::HighScoresCommand},
-    // HTML pages are not shown by this player yet.
-    {TCommand::cmShowPage, false, &TfrmMain::NoCommand},
+    {TCommand::cmShowPage, false, &TfrmMain::ShowPageCommand},
     {TCommand::cmPlayPicture, false, &TfrmMain::PlayPictureCommand},
     {TCommand::cmNewGame, false, &TfrmMain::NewGameCommand},
     {TCommand::cmExitNoConfirm, false, &TfrmMain::ExitNoConfirmCommand},
@@ -781,8 +840,17 @@ void TfrmMain::ExecuteCommand(void* sender, int32_t id, const TScriptParameter& 
   } catch (const std::exception& error) {
     FPlatform->Boxes().ShowError(error.what());
   }
+  ClosePageAfterCommand(sender, *command);
   // A command may change what other entries show (a new game shows the preview again).
   UpdateTicks();
+}
+
+void TfrmMain::ClosePageAfterCommand(void* sender, TCommand command) {
+  if (!FPage || !FPage->isVisible() || !FCommandFromWindow || command == TCommand::cmShowPage) return;
+  if (FPageModal)
+    FPage->accept();
+  else if (sender == FPage.get())
+    FPage->hide();
 }
 
 void TfrmMain::NoCommand(void*, const TScriptParameter&) {}
@@ -866,6 +934,31 @@ void TfrmMain::RunFileCommand(void*, const TScriptParameter& parameter) {
 void TfrmMain::PlayPictureCommand(void*, const TScriptParameter& parameter) {
   if (parameter.Count() < 1 || parameter.Entries(0).Kind != kParamInteger) return;
   if (FFlow->PlayPicture(parameter.Entries(0).AsInteger())) FCommandFromWindow = true;
+}
+
+void TfrmMain::ShowPageCommand(void*, const TScriptParameter& parameter) {
+  if (FPage) FPage->hide();
+  const auto text = OnlyText(parameter);
+  if (!text) return;
+  FCommandFromWindow = true;
+  const TPageRequest request = ParsePageRequest(*text);
+  if (!FPage) FPage = MakePageWindow();
+  TfrmHTML& page = *FPage;
+  FillPageValues(page);
+  if (request.Width && request.Height) page.resize(*request.Width, *request.Height);
+  page.ShowPage(PageFile(request.File));
+  if (FRunningStartActions) {
+    FPageModal = true;
+    const TScopeExit modalEnds([this] { FPageModal = false; });
+    RunModal(page);
+    return;
+  }
+  const QRect screenArea = (screen() ? screen() : QGuiApplication::primaryScreen())->geometry();
+  page.move(screenArea.x() + (screenArea.width() - page.width()) / 2,
+            screenArea.y() + (screenArea.height() - page.height()) / 2);
+  page.show();
+  page.raise();
+  page.activateWindow();
 }
 
 void TfrmMain::NewGameCommand(void*, const TScriptParameter&) {

@@ -14,6 +14,7 @@
 #include "gui/uKVGraphicEngine.h"
 #include "gui/uKVSkinEngine.h"
 #include "jigsaw/uKVJigsawApplication.h"
+#include "platform/uHtmlView.h"
 
 #include <QDesktopServices>
 #include <QMainWindow>
@@ -41,6 +42,7 @@ class TWindowStyle;
 class TKVBGVFormPlayer;
 class TQtPaintBox;
 class TfrmProgressInfo;
+class TfrmHTML;
 
 class TfrmMain : public QMainWindow, private IPlayDialogs {
 public:
@@ -127,6 +129,14 @@ public:
   // Where the win dialog's Print writes a PDF when the system has no printer; empty: the documents folder.
   std::string PrintFileName;
 
+  // Makes the browser of the page windows: the program's loads the HTML view module on first use.
+  THtmlViewFactory MakeHtmlView;
+  // The window of the package's pages once one was shown; null before.
+  TfrmHTML* PageWindow() const { return FPage.get(); }
+  // Where the package's page files are named from: the program's folder for a game that carries its
+  // package, else the folder of argument 3 when there are three arguments, else that of argument 1.
+  std::string PageBaseFolder() const;
+
   // Called once the first game's first frame is on the screen.
   std::function<void()> OnFirstFrame;
 
@@ -168,6 +178,8 @@ private:
   // ---- the play flow's dialogs and window
   int32_t ChoosePicture(bool takeOnClose) override;
   std::string AskHighScoreName() override;
+  std::optional<std::string> AskHighScoreNameOnPage() override;
+  void HidePageForGame() override;
   void HighScoresChanged() override;
   void ShowHighScores(int32_t level) override;
   void ShowResult(const TGameResult& result) override;
@@ -208,6 +220,16 @@ private:
   void RunFileCommand(void* sender, const TScriptParameter& parameter);
   void HighScoresCommand(void* sender, const TScriptParameter& parameter);
   void PlayPictureCommand(void* sender, const TScriptParameter& parameter);
+  // Command 13: a page of the package, modal while the start actions run, else beside the game.
+  void ShowPageCommand(void* sender, const TScriptParameter& parameter);
+  // A page window with this window's values for its placeholders.
+  std::unique_ptr<TfrmHTML> MakePageWindow();
+  // The clock, the picture, the player and the high-score list as the page's placeholders show them.
+  void FillPageValues(TfrmHTML& page) const;
+  // A page file named by the package, as a file name here.
+  std::string PageFile(const std::string& packageName) const;
+  // After a command: one that should close the page ends a modal page, and a page it came from.
+  void ClosePageAfterCommand(void* sender, TCommand command);
   void NewGameCommand(void* sender, const TScriptParameter& parameter);
   void ExitNoConfirmCommand(void* sender, const TScriptParameter& parameter);
   void AutoSolveNoConfirmCommand(void* sender, const TScriptParameter& parameter);
@@ -274,6 +296,10 @@ private:
   bool FRunningStartActions = false;
   // Set by commands whose effect should close an open HTML page.
   bool FCommandFromWindow = false;
+  // The package's pages, made on first use and kept.
+  std::unique_ptr<TfrmHTML> FPage;
+  // The page is shown modally and its command loop waits for it.
+  bool FPageModal = false;
   bool FFirstFrameReported = false;
 };
 

@@ -3,6 +3,7 @@
 #include "core/uKVErrors.h"
 #include "data/uFormatClock.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -89,23 +90,36 @@ std::string ReplaceAll(std::string text, std::string_view placeholder, std::stri
   return text;
 }
 
-std::string FillHighScores(std::string text, const THighScore& table, uint8_t level) {
+TPlaceholders HighScorePlaceholders(const THighScore& table, uint8_t level) {
+  TPlaceholders values;
   for (int32_t n = 0; n < THighScore::TablePositions; ++n) {
     const THighScoreData entry = table.GetEntry(level, n);
     const bool empty = entry.Time == -1;
     const std::string number = std::to_string(n);
-    text = ReplaceAll(std::move(text), "HIGHSCORE_NAME_" + number,
-                      empty || entry.Name.empty() ? " " : entry.Name);
-    text = ReplaceAll(std::move(text), "HIGHSCORE_TIME_" + number, empty ? " " : FormatClock(entry.Time));
+    values.emplace_back("HIGHSCORE_NAME_" + number, empty || entry.Name.empty() ? " " : entry.Name);
+    values.emplace_back("HIGHSCORE_TIME_" + number, empty ? " " : FormatClock(entry.Time));
   }
+  return values;
+}
+
+TPlaceholders CurrentPlaceholders(int32_t seconds, std::string_view pictureName, std::string_view playerName) {
+  return {{"CURRENT_TIME", FormatClock(seconds)},
+          {"CURRENT_BITMAP_NAME", std::string(pictureName)},
+          {"CURRENT_NAME", std::string(playerName)}};
+}
+
+std::string FillPlaceholders(std::string text, const TPlaceholders& values) {
+  for (const auto& [placeholder, value] : values) text = ReplaceAll(std::move(text), placeholder, value);
   return text;
+}
+
+std::string FillHighScores(std::string text, const THighScore& table, uint8_t level) {
+  return FillPlaceholders(std::move(text), HighScorePlaceholders(table, level));
 }
 
 std::string FillCurrentValues(std::string text, int32_t seconds, std::string_view pictureName,
                               std::string_view playerName) {
-  text = ReplaceAll(std::move(text), "CURRENT_TIME", FormatClock(seconds));
-  text = ReplaceAll(std::move(text), "CURRENT_BITMAP_NAME", pictureName);
-  return ReplaceAll(std::move(text), "CURRENT_NAME", playerName);
+  return FillPlaceholders(std::move(text), CurrentPlaceholders(seconds, pictureName, playerName));
 }
 
 TPageSizing SizePageWindow(int32_t scrollWidth, int32_t scrollHeight, int32_t windowWidth,
@@ -126,7 +140,16 @@ TPageSizing SizePageWindow(int32_t scrollWidth, int32_t scrollHeight, int32_t wi
 }
 
 std::string ErrorPageHtml(std::string_view url) {
-  return "<html><head><title>Error Loading</title></head><body>URL:<b>" + std::string(url) +
+  // The address is shown as text: one that holds markup must not become part of the page.
+  std::string shown;
+  for (const char c : url) switch (c) {
+    case '&': shown += "&amp;"; break;
+    case '<': shown += "&lt;"; break;
+    case '>': shown += "&gt;"; break;
+    case '"': shown += "&quot;"; break;
+    default: shown += c;
+    }
+  return "<html><head><title>Error Loading</title></head><body>URL:<b>" + shown +
          "</b> cannot be found.</body></html>";
 }
 
@@ -180,8 +203,11 @@ TPageRequest ParsePageRequest(std::string_view text) {
 std::string PageFileName(const std::string& file, const std::string& baseFolder) {
   // A name that is absolute here, or in the drive form packages made elsewhere use, is kept.
   if (file.empty() || file.front() == '/' || file.find(":\\") != std::string::npos) return file;
-  if (baseFolder.empty()) return file;
-  return baseFolder.back() == '/' ? baseFolder + file : baseFolder + "/" + file;
+  // Packages made on Windows separate folders with backslashes.
+  std::string relative = file;
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  if (baseFolder.empty()) return relative;
+  return baseFolder.back() == '/' ? baseFolder + relative : baseFolder + "/" + relative;
 }
 
 } // namespace kv

@@ -6,6 +6,7 @@
 
 #include "data/uHighScore.h"
 #include "data/uScriptAction.h"
+#include "platform/uHtmlView.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,17 +21,6 @@ namespace kv {
 // button's type) that ACT_EXECUTE_APP opens. ID -1 closes the page; 0 runs nothing.
 void MapPageAction(std::string_view text, std::string_view target, TScriptItem& item);
 
-// One click on a page, as the browser reports it: the element clicked and, for a picture, the link around it.
-struct TPageClick {
-  std::string Tag;          // upper case: "A", "BUTTON", "IMG", "INPUT", ...
-  std::string Href, Target; // of a link
-  std::string Name, Type;   // of a button or input
-  std::string ParentTag;    // of the element's parent
-  std::string ParentHref, ParentTarget;
-  // The page has a form whose action is "ACT_NEW_HIGHSCORE_ENTRY".
-  bool NewHighScoreForm = false;
-};
-
 // Fills item for the click and says whether it names something to run: links, buttons, pictures inside a
 // link and the input buttons of a name-entry form do; a click on anything else runs nothing (and does not
 // run the previous click's command again).
@@ -39,6 +29,10 @@ bool MapPageClick(const TPageClick& click, TScriptItem& item);
 // Every occurrence of placeholder replaced by value, from left to right; a value that holds the placeholder
 // is not replaced again.
 std::string ReplaceAll(std::string text, std::string_view placeholder, std::string_view value);
+// The placeholders of the high-score list of level, and of the current game, in their order.
+TPlaceholders HighScorePlaceholders(const THighScore& table, uint8_t level);
+TPlaceholders CurrentPlaceholders(int32_t seconds, std::string_view pictureName, std::string_view playerName);
+std::string FillPlaceholders(std::string text, const TPlaceholders& values);
 // HIGHSCORE_NAME_n and HIGHSCORE_TIME_n for n = 0..9 from the list of level: the name and "hh:mm:ss", a
 // single space for an empty entry.
 std::string FillHighScores(std::string text, const THighScore& table, uint8_t level);

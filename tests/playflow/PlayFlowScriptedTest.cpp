@@ -13,11 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,13 @@ public:
     if (WhileNaming) WhileNaming();
     return Name;
   }
+  // The name page's answer: none when the page is closed without sending.
+  std::optional<std::string> PageName;
+  std::optional<std::string> AskHighScoreNameOnPage() override {
+    Log.push_back("name page");
+    return PageName;
+  }
+  void HidePageForGame() override { Log.push_back("page hidden"); }
   void HighScoresChanged() override { Log.push_back("scores written"); }
   void ShowHighScores(int32_t level) override { Log.push_back("high scores " + std::to_string(level)); }
   void ShowResult(const kv::TGameResult& result) override {
@@ -205,6 +214,41 @@ TEST_F(PlayFlowScriptedTest, AFairWinEntersTheNameAndAStopClosesTheWindow) {
   EXPECT_TRUE(Flow->QuitConfirmed());
 }
 
+TEST_F(PlayFlowScriptedTest, TheNamePageEntersOnlyANameItSent) {
+  struct Case {
+    std::optional<std::string> Answer;
+    int Entries;
+  };
+  for (const Case& c : {Case{std::string("Grace"), 1}, Case{std::nullopt, 0}}) {
+    SCOPED_TRACE(c.Answer.value_or("(closed)"));
+    Scores = kv::THighScore();
+    Dialogs.Log.clear();
+    Locator.PlayerName = "Earlier";
+    Load(1, 1, [](kv::TJigsawProject2& project) {
+      project.HtmlNameEntry = 1;
+      project.ShowHighScoreTable = 1;
+    });
+    Flow->StartFirstGame();
+    ASSERT_TRUE(Running());
+    Dialogs.PageName = c.Answer;
+    Platform.Boxes.Answers = {false};
+    Win();
+    ASSERT_FALSE(Dialogs.Log.empty());
+    EXPECT_EQ(std::count(Dialogs.Log.begin(), Dialogs.Log.end(), "name page"), 1);
+    EXPECT_EQ(std::count(Dialogs.Log.begin(), Dialogs.Log.end(), "name"), 0);
+    ASSERT_EQ(Scores.Count(3), c.Entries);
+    if (c.Entries == 1) {
+      EXPECT_EQ(Scores.GetEntry(3, 0).Name, "Grace");
+      EXPECT_EQ(Locator.PlayerName, "Grace");
+      // The table follows an entry only.
+      EXPECT_EQ(Dialogs.Log[1], "scores written");
+      EXPECT_EQ(Dialogs.Log[2], "high scores 3");
+    } else {
+      EXPECT_EQ(Dialogs.Log[1], "Win");
+    }
+  }
+}
+
 TEST_F(PlayFlowScriptedTest, AWinWithSolvingAidsAsksNoNameAndCountsTheAids) {
   Load(1, 0, [](kv::TJigsawProject2& project) { project.EndActions.AddScript().ID = 18; });
   Flow->StartFirstGame();
@@ -283,7 +327,10 @@ TEST_F(PlayFlowScriptedTest, TheClockShowsInTheThirdPanel) {
 TEST_F(PlayFlowScriptedTest, PlayingAPictureByNumber) {
   Load(2, 1);
   Flow->StartFirstGame();
+  Dialogs.Log.clear();
   EXPECT_TRUE(Flow->PlayPicture(1));
+  // A page beside the game goes as the game starts.
+  EXPECT_EQ(Dialogs.Log, std::vector<std::string>{"page hidden"});
   EXPECT_EQ(Flow->CurrentPicture(), 1);
   EXPECT_EQ(Flow->SequenceIndex(), 1);
   EXPECT_TRUE(Running());

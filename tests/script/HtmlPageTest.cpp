@@ -65,28 +65,28 @@ TEST(PageAction, TheActTableByThePartAfterTheLastSlash) {
 
 TEST(PageAction, ClicksOnLinksButtonsPicturesInLinksAndTheNameForm) {
   TScriptItem item;
-  kv::TPageClick link{"A", "ACT_PLAY_2", "", "", "", "", "", "", false};
+  kv::TPageClick link{"A", "ACT_PLAY_2", "", "", "", "", "", "", false, ""};
   ASSERT_TRUE(kv::MapPageClick(link, item));
   EXPECT_EQ(item.ID, 14);
   // The item is reused: a command without parameters keeps the previous ones.
-  kv::TPageClick button{"BUTTON", "", "", "ACT_NEW_GAME", "submit", "", "", "", false};
+  kv::TPageClick button{"BUTTON", "", "", "ACT_NEW_GAME", "submit", "", "", "", false, ""};
   ASSERT_TRUE(kv::MapPageClick(button, item));
   EXPECT_EQ(item.ID, 15);
   EXPECT_EQ(item.Parameter.Entries(0).AsInteger(), 2);
-  kv::TPageClick execute{"BUTTON", "", "", "ACT_EXECUTE_APP", "readme.txt", "", "", "", false};
+  kv::TPageClick execute{"BUTTON", "", "", "ACT_EXECUTE_APP", "readme.txt", "", "", "", false, ""};
   ASSERT_TRUE(kv::MapPageClick(execute, item));
   EXPECT_EQ(Describe(item).Parameters, (std::vector<std::pair<int32_t, std::string>>{{2, "readme.txt"}}));
-  kv::TPageClick picture{"IMG", "", "", "", "", "A", "ACT_ABOUT_DLG", "", false};
+  kv::TPageClick picture{"IMG", "", "", "", "", "A", "ACT_ABOUT_DLG", "", false, ""};
   ASSERT_TRUE(kv::MapPageClick(picture, item));
   EXPECT_EQ(item.ID, 5);
-  kv::TPageClick submit{"INPUT", "", "", "ok", "submit", "FORM", "", "", true};
+  kv::TPageClick submit{"INPUT", "", "", "ok", "submit", "FORM", "", "", true, ""};
   ASSERT_TRUE(kv::MapPageClick(submit, item));
   EXPECT_EQ(item.ID, 17);
   // Anything else runs nothing, and the last command is not run again.
   for (const kv::TPageClick& other :
-       {kv::TPageClick{"P", "", "", "", "", "BODY", "", "", false},
-        kv::TPageClick{"IMG", "", "", "", "", "DIV", "", "", false},
-        kv::TPageClick{"INPUT", "", "", "ok", "submit", "FORM", "", "", false}}) {
+       {kv::TPageClick{"P", "", "", "", "", "BODY", "", "", false, ""},
+        kv::TPageClick{"IMG", "", "", "", "", "DIV", "", "", false, ""},
+        kv::TPageClick{"INPUT", "", "", "ok", "submit", "FORM", "", "", false, ""}}) {
     item.ID = 99;
     EXPECT_FALSE(kv::MapPageClick(other, item)) << other.Tag;
     EXPECT_EQ(item.ID, 99);
@@ -142,6 +142,10 @@ TEST(PageWindow, TheErrorPageNamesTheAddress) {
   EXPECT_EQ(kv::ErrorPageHtml("/games/missing.htm"),
             "<html><head><title>Error Loading</title></head><body>URL:<b>/games/missing.htm</b> cannot be "
             "found.</body></html>");
+  // An address with markup in it stays text on the error page.
+  EXPECT_EQ(kv::ErrorPageHtml("/tmp/<img src=x onerror=\"go()\">&.htm"),
+            "<html><head><title>Error Loading</title></head><body>URL:<b>/tmp/&lt;img src=x "
+            "onerror=&quot;go()&quot;&gt;&amp;.htm</b> cannot be found.</body></html>");
 }
 
 TEST(PageCommand, TheListNamesTheFileAndPerhapsTheSize) {
@@ -175,6 +179,7 @@ TEST(PageCommand, TheListNamesTheFileAndPerhapsTheSize) {
 TEST(PageCommand, PageFilesLieInTheBaseFolderUnlessAbsolute) {
   EXPECT_EQ(kv::PageFileName("pages/start.htm", "/opt/game/"), "/opt/game/pages/start.htm");
   EXPECT_EQ(kv::PageFileName("start.htm", "/opt/game"), "/opt/game/start.htm");
+  EXPECT_EQ(kv::PageFileName("pages\\start.htm", "/opt/game/"), "/opt/game/pages/start.htm");
   EXPECT_EQ(kv::PageFileName("/srv/start.htm", "/opt/game/"), "/srv/start.htm");
   EXPECT_EQ(kv::PageFileName("C:\\Games\\start.htm", "/opt/game/"), "C:\\Games\\start.htm");
 }
