@@ -31,6 +31,7 @@
 #include "jigsaw/uKVJigsawBoard.h"
 #include "jigsaw/uPackagePictureSteps.h"
 #include "platform/uQtPlatform.h"
+#include "script/uPackagePages.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -941,6 +942,7 @@ void TfrmMain::ExportGameCommand(void*, const TScriptParameter&) {
   TMemoryStream package;
   project->SaveToStream(package);
   MakeGame(package, *project, {picture}, output, FLocator.ExecutablePath());
+  CopyPagesBesideGame(*project, FLocator, output);
   FPlatform->Boxes().ShowInformation(output + " is created successfuly.");
 }
 
