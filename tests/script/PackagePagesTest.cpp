@@ -21,16 +21,6 @@ void ShowPage(TScriptItem& item, const std::string& request) {
   item.AddText(request);
 }
 
-void WriteText(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  kvtest::WriteFileBytes(file.string(), std::vector<uint8_t>(text.begin(), text.end()));
-}
-
-std::string ReadText(const fs::path& file) {
-  const std::vector<uint8_t> bytes = kvtest::ReadFileBytes(file.string());
-  return {bytes.begin(), bytes.end()};
-}
-
 // A page in every place a package keeps script items, and commands that name no page.
 std::unique_ptr<TJigsawProject2> PackageWithPagesEverywhere() {
   auto p = std::make_unique<TJigsawProject2>();
@@ -105,32 +95,32 @@ TEST(PackagePages, CopyingThePageFoldersOfAGame) {
   kvtest::TempDir dir;
   const fs::path from = dir.path() / "from", to = dir.path() / "to" / "new";
   const std::unique_ptr<TJigsawProject2> p = PackageWithPagesEverywhere();
-  WriteText(from / "menu" / "help.html", "help");
-  WriteText(from / "menu" / "img" / "logo.jpg", "logo");
-  WriteText(from / "start" / "first.html", "first");
-  WriteText(from / "other" / "readme.txt", "not a page folder");
-  WriteText(to / "menu" / "help.html", "older help");
-  WriteText(to / "menu" / "extra.html", "stays");
+  kvtest::WriteTextFile(from / "menu" / "help.html", "help");
+  kvtest::WriteTextFile(from / "menu" / "img" / "logo.jpg", "logo");
+  kvtest::WriteTextFile(from / "start" / "first.html", "first");
+  kvtest::WriteTextFile(from / "other" / "readme.txt", "not a page folder");
+  kvtest::WriteTextFile(to / "menu" / "help.html", "older help");
+  kvtest::WriteTextFile(to / "menu" / "extra.html", "stays");
   // A link that leads nowhere and a loop of links are left out.
   fs::create_symlink(from / "gone.html", from / "menu" / "dangling.html");
   fs::create_directory_symlink(from / "menu", from / "menu" / "loop");
 
   const std::vector<std::string> missing = CopyPackagePages(*p, from.string(), to.string());
   EXPECT_EQ(missing, (std::vector<std::string>{"button pages", "banner", "end", "exit", "group", "name"}));
-  EXPECT_EQ(ReadText(to / "menu" / "help.html"), "help");
-  EXPECT_EQ(ReadText(to / "menu" / "img" / "logo.jpg"), "logo");
-  EXPECT_EQ(ReadText(to / "menu" / "extra.html"), "stays");
-  EXPECT_EQ(ReadText(to / "start" / "first.html"), "first");
+  EXPECT_EQ(kvtest::ReadTextFile(to / "menu" / "help.html"), "help");
+  EXPECT_EQ(kvtest::ReadTextFile(to / "menu" / "img" / "logo.jpg"), "logo");
+  EXPECT_EQ(kvtest::ReadTextFile(to / "menu" / "extra.html"), "stays");
+  EXPECT_EQ(kvtest::ReadTextFile(to / "start" / "first.html"), "first");
   EXPECT_FALSE(fs::exists(to / "other"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(to / "menu" / "dangling.html")));
   EXPECT_FALSE(fs::exists(fs::symlink_status(to / "menu" / "loop")));
 
   // Copying a folder onto itself changes nothing.
   CopyFolderFiles((from / "menu").string(), (dir.path() / "from" / "." / "menu").string());
-  EXPECT_EQ(ReadText(from / "menu" / "help.html"), "help");
+  EXPECT_EQ(kvtest::ReadTextFile(from / "menu" / "help.html"), "help");
 
   // A file where a folder has to go cannot be written over.
-  WriteText(dir.path() / "blocked", "a file");
+  kvtest::WriteTextFile(dir.path() / "blocked", "a file");
   EXPECT_THROW(CopyFolderFiles((from / "menu").string(), (dir.path() / "blocked" / "menu").string()),
                EFCreateError);
 }

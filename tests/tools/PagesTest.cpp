@@ -13,16 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteText(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  kvtest::WriteFileBytes(file.string(), std::vector<uint8_t>(text.begin(), text.end()));
-}
-
-std::string ReadText(const fs::path& file) {
-  const std::vector<uint8_t> bytes = kvtest::ReadFileBytes(file.string());
-  return {bytes.begin(), bytes.end()};
-}
-
 // A game's source folder: a picture and the pages folder "web" with a style sheet in a subfolder.
 class PageGame : public ::testing::Test {
 protected:
@@ -33,17 +23,17 @@ protected:
   void SetUp() override {
     fs::create_directories(Source);
     kvtest::WriteFileBytes((Source / "lake.jpg").string(), kvtest::MakeJpeg(48, 32));
-    WriteText(Source / "web" / "start.html", "<a href=\"ACT_PLAY_0\">Lake</a>");
-    WriteText(Source / "web" / "name.html", "<form action=\"ACT_NEW_HIGHSCORE_ENTRY\"></form>");
-    WriteText(Source / "web" / "css" / "look.css", "body { color: black; }");
-    WriteText(Source / "notes.html", "not a page of the game");
+    kvtest::WriteTextFile(Source / "web" / "start.html", "<a href=\"ACT_PLAY_0\">Lake</a>");
+    kvtest::WriteTextFile(Source / "web" / "name.html", "<form action=\"ACT_NEW_HIGHSCORE_ENTRY\"></form>");
+    kvtest::WriteTextFile(Source / "web" / "css" / "look.css", "body { color: black; }");
+    kvtest::WriteTextFile(Source / "notes.html", "not a page of the game");
   }
 
   // The manifest with extra keys before the picture; "pages" is given unless pages is empty.
   std::string Manifest(const std::string& extra, const std::string& pages = "web") const {
     const std::string pagesKey = pages.empty() ? "" : "\"pages\": \"" + pages + "\", ";
-    WriteText(Source / "game.json",
-              R"({"title": "T", )" + pagesKey + extra + R"( "pictures": [{"file": "lake.jpg"}]})");
+    kvtest::WriteTextFile(Source / "game.json", R"({"title": "T", )" + pagesKey + extra +
+                                                    R"( "pictures": [{"file": "lake.jpg"}]})");
     return (Source / "game.json").string();
   }
 
@@ -119,8 +109,8 @@ TEST_F(PageGame, PageNamesMustNameFilesOfThePagesFolder) {
 TEST_F(PageGame, ThePagesFolderGoesBesideThePackage) {
   const fs::path out = Dir.path() / "out";
   // An older copy: its page is replaced, a file the manifest's folder does not have stays.
-  WriteText(out / "web" / "start.html", "old start page");
-  WriteText(out / "web" / "old.html", "kept");
+  kvtest::WriteTextFile(out / "web" / "start.html", "old start page");
+  kvtest::WriteTextFile(out / "web" / "old.html", "kept");
   // "web/" names the folder "web" too.
   const std::string manifest =
       Manifest(ShowPage("web/start.html,640,480") +
@@ -130,16 +120,18 @@ TEST_F(PageGame, ThePagesFolderGoesBesideThePackage) {
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Err, "");
   EXPECT_TRUE(fs::is_regular_file(out / "game.kvj"));
-  EXPECT_EQ(ReadText(out / "web" / "start.html"), ReadText(Source / "web" / "start.html"));
-  EXPECT_EQ(ReadText(out / "web" / "name.html"), ReadText(Source / "web" / "name.html"));
-  EXPECT_EQ(ReadText(out / "web" / "css" / "look.css"), "body { color: black; }");
-  EXPECT_EQ(ReadText(out / "web" / "old.html"), "kept");
+  EXPECT_EQ(kvtest::ReadTextFile(out / "web" / "start.html"),
+            kvtest::ReadTextFile(Source / "web" / "start.html"));
+  EXPECT_EQ(kvtest::ReadTextFile(out / "web" / "name.html"),
+            kvtest::ReadTextFile(Source / "web" / "name.html"));
+  EXPECT_EQ(kvtest::ReadTextFile(out / "web" / "css" / "look.css"), "body { color: black; }");
+  EXPECT_EQ(kvtest::ReadTextFile(out / "web" / "old.html"), "kept");
   EXPECT_FALSE(fs::exists(out / "notes.html")) << "only the pages folder goes along";
 
   // A package made beside its manifest finds its pages where they are.
   const kvtest::TToolRun beside = kvtest::RunTool({"create", manifest, "-o", (Source / "game.kvj").string()});
   ASSERT_EQ(beside.Status, 0) << beside.Err;
-  EXPECT_EQ(ReadText(Source / "web" / "start.html"), "<a href=\"ACT_PLAY_0\">Lake</a>");
+  EXPECT_EQ(kvtest::ReadTextFile(Source / "web" / "start.html"), "<a href=\"ACT_PLAY_0\">Lake</a>");
 }
 
 TEST_F(PageGame, ExportCarriesThePageFoldersAlong) {
@@ -157,8 +149,9 @@ TEST_F(PageGame, ExportCarriesThePageFoldersAlong) {
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Err, "");
   EXPECT_TRUE(fs::is_regular_file(game));
-  EXPECT_EQ(ReadText(game.parent_path() / "web" / "start.html"), ReadText(Source / "web" / "start.html"));
-  EXPECT_EQ(ReadText(game.parent_path() / "web" / "css" / "look.css"), "body { color: black; }");
+  EXPECT_EQ(kvtest::ReadTextFile(game.parent_path() / "web" / "start.html"),
+            kvtest::ReadTextFile(Source / "web" / "start.html"));
+  EXPECT_EQ(kvtest::ReadTextFile(game.parent_path() / "web" / "css" / "look.css"), "body { color: black; }");
 
   // A game made from that game takes its pages from beside it.
   const fs::path second = Dir.path() / "second" / "lake";
