@@ -1,6 +1,6 @@
 // A game author's manifest for jigsaw-pack create. The input is written as the manifest of a private
 // folder that also holds a few small asset files (picture.jpg, picture.bmp, sound.wav, music.mid,
-// game.ico), so that manifests naming them reach the readers past the file checks.
+// game.ico, pages/page.html), so that manifests naming them reach the readers past the file checks.
 #include "Manifest.h"
 #include "core/uKVErrors.h"
 #include "data/uKVStandardFunc.h"
@@ -49,6 +49,8 @@ struct TFolder {
     WriteFile(Path / "music.mid",
               Text(std::string_view("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xFF\x2F\0", 26)));
     WriteFile(Path / "game.ico", {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0});
+    fs::create_directory(Path / "pages");
+    WriteFile(Path / "pages" / "page.html", Text("<p>"));
   }
   ~TFolder() {
     std::error_code ec;

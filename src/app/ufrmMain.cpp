@@ -36,6 +36,7 @@
 #include "platform/uCp1252.h"
 #include "platform/uQtPlatform.h"
 #include "script/uHtmlPage.h"
+#include "script/uPackagePages.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -411,14 +412,7 @@ void TfrmMain::HidePageForGame() {
 }
 
 std::string TfrmMain::PageBaseFolder() const {
-  const std::vector<std::string>& arguments = FLocator.Arguments();
-  std::string named = FLocator.ExecutablePath();
-  if (!FLocator.FromOwnFile && arguments.size() == 3)
-    named = arguments[2];
-  else if (!FLocator.FromOwnFile && !arguments.empty())
-    named = arguments[0];
-  std::string folder = std::filesystem::absolute(std::filesystem::path(named)).parent_path().string();
-  return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  return GameBaseFolder(FLocator);
 }
 
 std::string TfrmMain::PageFile(const std::string& packageName) const {
@@ -1034,6 +1028,7 @@ void TfrmMain::ExportGameCommand(void*, const TScriptParameter&) {
   TMemoryStream package;
   project->SaveToStream(package);
   MakeGame(package, *project, {picture}, output, FLocator.ExecutablePath());
+  CopyPagesBesideGame(*project, FLocator, output);
   FPlatform->Boxes().ShowInformation(output + " is created successfuly.");
 }
 

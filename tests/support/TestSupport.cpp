@@ -81,4 +81,14 @@ void WriteFileBytes(const std::string& fileName, const std::vector<uint8_t>& byt
   if (!out) throw std::runtime_error("cannot write " + fileName);
 }
 
+void WriteTextFile(const std::filesystem::path& file, std::string_view text) {
+  std::filesystem::create_directories(file.parent_path());
+  WriteFileBytes(file.string(), std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::string ReadTextFile(const std::filesystem::path& file) {
+  const std::vector<uint8_t> bytes = ReadFileBytes(file.string());
+  return {bytes.begin(), bytes.end()};
+}
+
 } // namespace kvtest

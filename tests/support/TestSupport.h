@@ -84,6 +84,9 @@ private:
 
 std::vector<uint8_t> ReadFileBytes(const std::string& fileName);
 void WriteFileBytes(const std::string& fileName, const std::vector<uint8_t>& bytes);
+// A text file written with the folders it lies in, and read back.
+void WriteTextFile(const std::filesystem::path& file, std::string_view text);
+std::string ReadTextFile(const std::filesystem::path& file);
 // The permission bits of a file (0 when it cannot be read), and the process's umask.
 unsigned FileMode(const std::string& fileName);
 unsigned CurrentUmask();

@@ -334,6 +334,8 @@ TEST(FuzzSeeds, StandInManifestLoadsBesideItsAssets) {
   kvtest::WriteFileBytes(dir.file("sound.wav"), kvtest::TinyWav());
   kvtest::WriteFileBytes(dir.file("music.mid"), kvtest::MakeMidi());
   kvtest::WriteFileBytes(dir.file("game.ico"), {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0});
+  std::filesystem::create_directory(dir.file("pages"));
+  kvtest::WriteFileBytes(dir.file("pages/page.html"), {'<', 'p', '>'});
   kvtest::WriteFileBytes(dir.file("game.json"), SeedBytes("fuzz_manifest", "stand-ins"));
   TJigsawProject2 project;
   kvtools::LoadManifest(dir.file("game.json"), project);

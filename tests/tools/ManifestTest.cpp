@@ -76,6 +76,9 @@ public:
     WriteText(Dir.file("notes.txt"), "hello");
     kvtest::WriteFileBytes(Dir.file("broken.jpg"), {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x02, 0x13});
     kvtest::WriteFileBytes(Dir.file("game.ico"), {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0});
+    fs::create_directories(Dir.path() / "web");
+    WriteText(Dir.file("web/rules.htm"), "<p>Rules</p>");
+    WriteText(Dir.file("web/name.htm"), "<form action=\"ACT_NEW_HIGHSCORE_ENTRY\"></form>");
   }
   std::string Manifest(const std::string& text) const {
     WriteText(Dir.file("game.json"), text);
@@ -294,6 +297,7 @@ TEST(Manifest, GoodManifestGivesThePackageItDescribes) {
     "quitText": "Stop?",
     "language": ["hello=Grüß Gott"],
     "icon": "game.ico",
+    "pages": "web",
     "pictures": [
       {"file": "images/lake.jpg", "name": "Lac d'été", "id": 12, "pieces": {"min": 25, "max": 50}, "prepareGame": true},
       {"file": "images/hill.jpg"},
@@ -313,7 +317,7 @@ TEST(Manifest, GoodManifestGivesThePackageItDescribes) {
         {"caption": "&Game", "items": [
           {"caption": "&New", "command": "newGame"},
           "-",
-          {"caption": "Rules", "name": "RulesPage", "command": "showPage", "parameters": ["rules.htm,400,300"], "visible": false}
+          {"caption": "Rules", "name": "RulesPage", "command": "showPage", "parameters": ["web/rules.htm,400,300"], "visible": false}
         ]}
       ],
       "popup": [{"caption": "Second picture", "command": 14, "parameters": [1]}]
@@ -329,7 +333,7 @@ TEST(Manifest, GoodManifestGivesThePackageItDescribes) {
       "numPiecesMin": 25, "numPiecesMax": 50, "embedPreparedGame": true, "skinMode": 20,
       "boardArea": {"width": 800, "height": 600}, "soundOn": false, "windowPosition": 2, "useStoredCuts": false,
       "noRotation": true, "pieceOption2": 9, "outlineOption": 1, "htmlNameEntry": true, "showHighScoreTable": true,
-      "nameEntryPage": "name.htm", "nameEntryWidth": 320, "nameEntryHeight": 200, "wallpaperParam": 11,
+      "nameEntryPage": "web/name.htm", "nameEntryWidth": 320, "nameEntryHeight": 200, "wallpaperParam": 11,
       "startWallpaper": 1
     }
   })");
@@ -414,7 +418,7 @@ TEST(Manifest, GoodManifestGivesThePackageItDescribes) {
   EXPECT_EQ(rules.Visible, 0);
   EXPECT_EQ(rules.Script.ID, 13);
   ASSERT_EQ(rules.Script.Parameter.Count(), 1);
-  EXPECT_EQ(rules.Script.Parameter.Entries(0).AsText(), "rules.htm,400,300");
+  EXPECT_EQ(rules.Script.Parameter.Entries(0).AsText(), "web/rules.htm,400,300");
   const TMenuExRec& popup = *p.Menus[1];
   EXPECT_EQ(popup.MenuNumber, 1);
   EXPECT_EQ(popup.ParentID, 0u);
@@ -463,7 +467,7 @@ TEST(Manifest, GoodManifestGivesThePackageItDescribes) {
   EXPECT_EQ(p.OutlineOption, 1);
   EXPECT_EQ(p.HtmlNameEntry, 1);
   EXPECT_EQ(p.ShowHighScoreTable, 1);
-  EXPECT_EQ(p.NameEntryPage, "name.htm");
+  EXPECT_EQ(p.NameEntryPage, "web/name.htm");
   EXPECT_EQ(p.NameEntryWidth, 320);
   EXPECT_EQ(p.NameEntryHeight, 200);
   EXPECT_EQ(p.WallpaperParam, 11);

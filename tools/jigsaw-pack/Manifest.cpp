@@ -1,5 +1,6 @@
 #include "Manifest.h"
 #include "ManifestAnimation.h"
+#include "ManifestPages.h"
 #include "ManifestSkin.h"
 #include "ManifestValues.h"
 
@@ -125,13 +126,16 @@ class TManifestReader {
 public:
   TManifestReader(const fs::path& folder, TJigsawProject2& project, std::vector<std::string>* files,
                   const std::function<void(int32_t done, int32_t total)>& onPicture)
-      : Assets(folder, files), P(project), OnPicture(onPicture) {}
+      : Folder(folder), Assets(folder, files), P(project), OnPicture(onPicture) {}
+
+  const TPageFolder& PageFolder() const { return Pages; }
 
   void Read(const json& root) {
-    const TObject o(root, "", {"title",      "author",      "quitText",      "language", "icon",
-                               "pictures",   "wallpapers",  "sounds",        "menus",    "startActions",
-                               "endActions", "exitActions", "options",       "settings", "theme",
-                               "skins",      "buttons",     "clockDisplays", "banners",  "animations"});
+    const TObject o(root, "",
+                    {"title",      "author",     "quitText", "language",     "icon",       "pictures",
+                     "wallpapers", "sounds",     "menus",    "startActions", "endActions", "exitActions",
+                     "options",    "settings",   "theme",    "skins",        "buttons",    "clockDisplays",
+                     "banners",    "animations", "pages"});
     P.Title = OneLine(o.Need("title"), "title");
     if (P.Title.empty()) Fail("title", "must not be empty");
     if (const json* icon = o.Find("icon")) ReadIcon(*icon, "icon");
@@ -143,6 +147,8 @@ public:
     const std::size_t pictureCount = Pictures.size();
     if (const json* wallpapers = o.Find("wallpapers")) ReadPictures(*wallpapers, "wallpapers", true);
     Context.PictureCount = static_cast<int32_t>(pictureCount);
+    if (const json* pages = o.Find("pages")) Pages = TPageFolder(Folder, *pages, "pages");
+    Context.Pages = &Pages;
 
     // Without a package-wide range each picture's own range is the one in force.
     P.NumPiecesMin = P.NumPiecesMax = -1;
@@ -349,7 +355,10 @@ private:
     flag("htmlNameEntry", P.HtmlNameEntry);
     flag("showHighScoreTable", P.ShowHighScoreTable);
     // The page is a file the player opens beside the game at play time, so only its name is stored.
-    if (const json* page = o.Find("nameEntryPage")) P.NameEntryPage = Text(*page, o.Key("nameEntryPage"));
+    if (const json* page = o.Find("nameEntryPage")) {
+      P.NameEntryPage = Text(*page, o.Key("nameEntryPage"));
+      if (!P.NameEntryPage.empty()) Pages.Check(page->get<std::string>(), o.Key("nameEntryPage"));
+    }
     int32("nameEntryWidth", P.NameEntryWidth, 0, 65535);
     int32("nameEntryHeight", P.NameEntryHeight, 0, 65535);
     if (P.HtmlNameEntry && P.NameEntryPage.empty())
@@ -482,6 +491,8 @@ private:
     P.PublishedXml = std::move(xml);
   }
 
+  fs::path Folder;
+  TPageFolder Pages;
   TAssets Assets;
   TJigsawProject2& P;
   const std::function<void(int32_t done, int32_t total)>& OnPicture;
@@ -549,8 +560,8 @@ private:
 
 } // namespace
 
-void LoadManifest(const std::string& fileName, TJigsawProject2& project, std::vector<std::string>* files,
-                  const std::function<void(int32_t done, int32_t total)>& onPicture) {
+fs::path LoadManifest(const std::string& fileName, TJigsawProject2& project, std::vector<std::string>* files,
+                      const std::function<void(int32_t done, int32_t total)>& onPicture) {
   const fs::path path = fs::path(fileName);
   std::error_code ec;
   std::ifstream in(path, std::ios::binary);
@@ -567,7 +578,9 @@ void LoadManifest(const std::string& fileName, TJigsawProject2& project, std::ve
     Fail("", "not valid JSON: " + what);
   }
   if (files) files->push_back(fileName);
-  TManifestReader(path.parent_path(), project, files, onPicture).Read(root);
+  TManifestReader reader(path.parent_path(), project, files, onPicture);
+  reader.Read(root);
+  return reader.PageFolder().Source();
 }
 
 } // namespace kvtools

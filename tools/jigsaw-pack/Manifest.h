@@ -8,6 +8,7 @@
 #include "data/uExecData.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,10 +29,11 @@ private:
 
 // Fills a freshly created project from the manifest file; raises EManifestError. files, when given, receives
 // the manifest's name and the path of every file it names that was read. onPicture, when given, hears after
-// each picture and wallpaper read and checked: how many of how many.
-void LoadManifest(const std::string& fileName, kv::TJigsawProject2& project,
-                  std::vector<std::string>* files = nullptr,
-                  const std::function<void(int32_t done, int32_t total)>& onPicture = {});
+// each picture and wallpaper read and checked: how many of how many. Returns the manifest's pages folder
+// (empty for none), which the game needs beside its package.
+std::filesystem::path LoadManifest(const std::string& fileName, kv::TJigsawProject2& project,
+                                   std::vector<std::string>* files = nullptr,
+                                   const std::function<void(int32_t done, int32_t total)>& onPicture = {});
 
 // The command numbers of the game's main window by their manifest names ("newGame" -> 15); 0 when unknown.
 int32_t CommandNumber(const std::string& name);

@@ -1,4 +1,5 @@
 #include "ManifestValues.h"
+#include "ManifestPages.h"
 
 #include "gui/uBmpCodec.h"
 #include "gui/uJpegCodec.h"
@@ -253,6 +254,8 @@ void ReadScript(const TObject& o, TScriptItem& item, bool commandRequired, const
   case 13:
   case 17:
     if (count != 1 || item.Parameter.Entries(0).Kind != kParamText) Fail(key, "must hold exactly one string");
+    if (item.ID == 13 && context.Pages)
+      context.Pages->CheckRequest((*parameters)[0].get<std::string>(), Index(key, 0));
     break;
   case 14: {
     if (count < 1 || item.Parameter.Entries(0).Kind != kParamInteger)

@@ -81,9 +81,12 @@ std::string FileName(const std::string& relative);
 // The decoder's reason without the prefix that names the format.
 std::string Reason(const std::exception& e);
 
+class TPageFolder;
+
 // What the scripts of a manifest are checked against.
 struct TContext {
   int32_t PictureCount = 0;
+  const TPageFolder* Pages = nullptr; // the pages that page commands may name
 };
 
 bool IsJpeg(const std::vector<uint8_t>& bytes);

@@ -19,6 +19,7 @@
 #include "gui/uJpegCodec.h"
 #include "gui/uPictureConverters.h"
 #include "jigsaw/uPackagePictureSteps.h"
+#include "script/uPackagePages.h"
 
 #include <charconv>
 #include <chrono>
@@ -33,6 +34,9 @@
 namespace kvtools {
 
 namespace {
+
+// What "-o -" becomes.
+constexpr const char* kStandardOutput = "/dev/stdout";
 
 constexpr const char* kUsage =
     "usage: jigsaw-pack info [--json] PACKAGE\n"
@@ -202,6 +206,25 @@ std::optional<int64_t> Number(const std::string& text) {
   return value;
 }
 
+// The game shows its pages from beside its package: the manifest's pages folder goes there under its own
+// name.
+int CopyPagesBesidePackage(const std::filesystem::path& pages, const std::string& output, std::ostream& err) {
+  if (pages.empty()) return 0;
+  if (output == kStandardOutput) {
+    err << "jigsaw-pack: the package went to standard output: copy the folder " << pages.string()
+        << " beside it, the game's pages are in it\n";
+    return 0;
+  }
+  const std::filesystem::path target = std::filesystem::absolute(output).parent_path() / pages.filename();
+  try {
+    kv::CopyFolderFiles(pages.string(), target.string());
+  } catch (const std::exception& e) {
+    ReportError(err, target.string(), e);
+    return 1;
+  }
+  return 0;
+}
+
 // A package from a game author's manifest. Nothing is written unless the whole manifest is good and the
 // package is complete. --skin-mode gives the same game another window style.
 int Create(const std::vector<std::string>& args, const kv::TPackageServices& services, std::ostream& err) {
@@ -234,10 +257,11 @@ int Create(const std::vector<std::string>& args, const kv::TPackageServices& ser
   TTerminalProgress progress(err, IsTerminal(err));
   kv::TJigsawProject2 project(services);
   std::vector<std::string> inputs;
+  std::filesystem::path pages;
   try {
     progress.Step("Reading pictures");
-    LoadManifest(manifest, project, &inputs,
-                 [&progress](int32_t done, int32_t total) { progress(done, total); });
+    pages = LoadManifest(manifest, project, &inputs,
+                         [&progress](int32_t done, int32_t total) { progress(done, total); });
     if (skinMode) project.SkinMode = static_cast<int16_t>(*skinMode);
   } catch (const std::exception& e) {
     progress.End();
@@ -270,7 +294,7 @@ int Create(const std::vector<std::string>& args, const kv::TPackageServices& ser
     ReportWriteError(err, output, e);
     return 1;
   }
-  return 0;
+  return CopyPagesBesidePackage(pages, output, err);
 }
 
 // A picture as PNG when the name ends in .png, else as JPEG.
@@ -432,6 +456,29 @@ std::string DefaultPlayerPath() {
   return (self.parent_path() / "jigsaw").string();
 }
 
+// The page folders the package names, from beside it to beside the game. A folder that is not there leaves
+// the game without those pages, which is worth a warning but no failure.
+int CopyPagesBesideGame(const kv::TJigsawProject2& project, const std::string& package,
+                        const std::string& game, std::ostream& err) {
+  if (game == kStandardOutput) {
+    for (const std::string& folder : kv::PackagePageFolders(project))
+      err << "jigsaw-pack: the game went to standard output: copy the folder " << folder
+          << " beside it, the game's pages are in it\n";
+    return 0;
+  }
+  const std::filesystem::path from = std::filesystem::absolute(package).parent_path();
+  const std::filesystem::path to = std::filesystem::absolute(game).parent_path();
+  try {
+    for (const std::string& folder : kv::CopyPackagePages(project, from.string(), to.string()))
+      err << "jigsaw-pack: warning: " << (from / folder).string()
+          << " does not exist: the game has no pages from it\n";
+  } catch (const std::exception& e) {
+    ReportError(err, to.string(), e);
+    return 1;
+  }
+  return 0;
+}
+
 // A standalone game: a bare player, the package of PACKAGE and its trailer, and the extra pictures. Without
 // --picture a game keeps the extra pictures it has; with --picture they replace the ones it has (wallpapers
 // among them stay). Nothing is written unless the whole game could be made.
@@ -546,7 +593,7 @@ int Export(const std::vector<std::string>& args, const kv::TPackageServices& ser
     ReportError(err, output, e);
     return 1;
   }
-  return 0;
+  return CopyPagesBesideGame(source.Project, package, output, err);
 }
 
 } // namespace
@@ -587,7 +634,7 @@ int RunPackTool(const std::vector<std::string>& args, std::ostream& out, std::os
   bool toStdout = false;
   for (std::size_t i = 1; i + 1 < arguments.size(); ++i)
     if (arguments[i] == "-o" && arguments[i + 1] == "-") {
-      arguments[i + 1] = "/dev/stdout";
+      arguments[i + 1] = kStandardOutput;
       toStdout = true;
     }
   return RunCommand(arguments, services, toStdout ? err : out, err);

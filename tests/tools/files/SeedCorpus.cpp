@@ -103,12 +103,26 @@ std::string StandInAsset(const std::string& file) {
   return "picture.jpg";
 }
 
-// Every "file" and the icon of a manifest pointed at the stand-in assets.
+// The page every page name of a manifest is pointed at, in the stand-in pages folder; a page command keeps
+// the window size it gives.
+std::string StandInPage(const std::string& request) {
+  const std::size_t size = request.find(',');
+  return "pages/page.html" + (size == std::string::npos ? std::string() : request.substr(size));
+}
+
+// Every "file", the icon, the pages folder and every page of a manifest pointed at the stand-in assets.
 void UseStandInAssets(nlohmann::ordered_json& node) {
   if (node.is_object()) {
+    const bool showPage = node.contains("command") && node["command"] == "showPage";
     for (auto& [key, value] : node.items()) {
       if ((key == "file" || key == "icon") && value.is_string())
         value = StandInAsset(value.get<std::string>());
+      else if (key == "pages" && value.is_string())
+        value = "pages";
+      else if (key == "nameEntryPage" && value.is_string())
+        value = StandInPage(value.get<std::string>());
+      else if (key == "parameters" && showPage && value.size() == 1 && value[0].is_string())
+        value[0] = StandInPage(value[0].get<std::string>());
       else
         UseStandInAssets(value);
     }
