@@ -1,10 +1,10 @@
 #include "app/uPlayFlow.h"
 
 #include "app/uCommands.h"
-#include "data/uFormatClock.h"
 #include "app/uGameKeeper.h"
 #include "core/uKVErrors.h"
 #include "data/uExecData.h"
+#include "data/uFormatClock.h"
 #include "data/uGameData.h"
 #include "data/uHighScore.h"
 #include "jigsaw/uKVJigsawApplication.h"
@@ -265,6 +265,7 @@ bool TPlayFlow::LoadSavedGame(const std::string& fileName) {
   if (!FSession.RestoreSavedGame(saved, fileName)) return false;
   FCurrentPicture = index;
   FCurrentPictureID = saved.PictureId;
+  FDialogs.HidePageForGame();
   FDialogs.ShowWindow();
   GameStarted();
   return true;

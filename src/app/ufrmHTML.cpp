@@ -85,6 +85,7 @@ void TfrmHTML::Prepared(const TPageFacts& facts) {
   }
   FView->HideOverflow(sizing.HideHorizontalScroll, sizing.HideVerticalScroll);
   if (!facts.Title.empty()) setWindowTitle(QString::fromStdString(facts.Title));
+  ++FPreparedCount;
   if (OnComplete) OnComplete();
 }
 

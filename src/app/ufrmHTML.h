@@ -42,6 +42,8 @@ public:
   // The name typed into the name-entry page's field as it stood at the last click (Windows-1252).
   const std::string& GetEnteredName() const { return FEnteredName; }
   IHtmlView& View() { return *FView; }
+  // How many pages have been prepared so far.
+  int PreparedCount() const { return FPreparedCount; }
 
 private:
   bool BeforeNavigate(const std::string& url);
@@ -53,6 +55,7 @@ private:
   // Reused from click to click: parameters a click does not replace stay as the previous one left them.
   TScriptItem FItem;
   std::string FEnteredName;
+  int FPreparedCount = 0;
 };
 
 } // namespace kv

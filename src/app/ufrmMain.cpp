@@ -834,17 +834,17 @@ void TfrmMain::ExecuteCommand(void* sender, int32_t id, const TScriptParameter& 
   } catch (const std::exception& error) {
     FPlatform->Boxes().ShowError(error.what());
   }
-  ClosePageAfterCommand(sender, *command);
+  ClosePageAfterCommand(*command);
   // A command may change what other entries show (a new game shows the preview again).
   UpdateTicks();
 }
 
-void TfrmMain::ClosePageAfterCommand(void* sender, TCommand command) {
-  if (!FPage || !FPage->isVisible() || !FCommandFromWindow || command == TCommand::cmShowPage) return;
-  if (FPageModal)
-    FPage->accept();
-  else if (sender == FPage.get())
-    FPage->hide();
+void TfrmMain::ClosePageAfterCommand(TCommand command) {
+  // A page beside the game stays (a game that starts takes it away); one the start actions wait on is done
+  // with once a command ran from it.
+  if (!FPage || !FPage->isVisible() || !FCommandFromWindow || !FPageModal || command == TCommand::cmShowPage)
+    return;
+  FPage->accept();
 }
 
 void TfrmMain::NoCommand(void*, const TScriptParameter&) {}

@@ -228,8 +228,8 @@ private:
   void FillPageValues(TfrmHTML& page) const;
   // A page file named by the package, as a file name here.
   std::string PageFile(const std::string& packageName) const;
-  // After a command: one that should close the page ends a modal page, and a page it came from.
-  void ClosePageAfterCommand(void* sender, TCommand command);
+  // After a command: one that should close the page ends a page shown modally.
+  void ClosePageAfterCommand(TCommand command);
   void NewGameCommand(void* sender, const TScriptParameter& parameter);
   void ExitNoConfirmCommand(void* sender, const TScriptParameter& parameter);
   void AutoSolveNoConfirmCommand(void* sender, const TScriptParameter& parameter);

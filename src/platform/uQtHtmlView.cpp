@@ -125,7 +125,7 @@ public:
   bool OwnTextPending = false;
 
 protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
     const QString scheme = url.scheme();
     if (scheme == "data" && OwnTextPending && isMainFrame) {
       OwnTextPending = false;
@@ -133,10 +133,9 @@ protected:
     }
     if (url.toString() == "about:blank") return true;
     if (!isMainFrame) return scheme == "file" && QFileInfo(url.toLocalFile()).isFile();
-    // Links and forms never navigate; their clicks run commands instead.
-    if (type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted) return false;
-    const std::string address =
-        (scheme == "file" ? url.toLocalFile() : url.toString()).toStdString();
+    // Clicks on links and buttons never get here: they run commands. What does is a page's own script
+    // moving on, and it may go to another local page.
+    const std::string address = (scheme == "file" ? url.toLocalFile() : url.toString()).toStdString();
     const bool accepted = BeforeNavigate ? BeforeNavigate(address) : true;
     return accepted && scheme == "file";
   }
@@ -244,18 +243,19 @@ public:
       pairs.append(QJsonArray{QString::fromStdString(placeholder), QString::fromStdString(value)});
     const QString call = QString(PrepareScript) + "(" +
                          QString::fromUtf8(QJsonDocument(pairs).toJson(QJsonDocument::Compact)) + ")";
-    FPage->runJavaScript(call, QWebEngineScript::ApplicationWorld, [done, alive = FAlive](const QVariant& result) {
-      // A page going away may still answer; nobody is listening then.
-      if (!*alive) return;
-      const QVariantMap map = result.toMap();
-      TPageFacts facts;
-      facts.Title = map.value("title").toString().toStdString();
-      facts.ScrollWidth = map.value("scrollWidth").toInt();
-      facts.ScrollHeight = map.value("scrollHeight").toInt();
-      facts.ClientWidth = map.value("clientWidth").toInt();
-      facts.ClientHeight = map.value("clientHeight").toInt();
-      done(facts);
-    });
+    FPage->runJavaScript(call, QWebEngineScript::ApplicationWorld,
+                         [done, alive = FAlive](const QVariant& result) {
+                           // A page going away may still answer; nobody is listening then.
+                           if (!*alive) return;
+                           const QVariantMap map = result.toMap();
+                           TPageFacts facts;
+                           facts.Title = map.value("title").toString().toStdString();
+                           facts.ScrollWidth = map.value("scrollWidth").toInt();
+                           facts.ScrollHeight = map.value("scrollHeight").toInt();
+                           facts.ClientWidth = map.value("clientWidth").toInt();
+                           facts.ClientHeight = map.value("clientHeight").toInt();
+                           done(facts);
+                         });
   }
 
   void HideOverflow(bool horizontal, bool vertical) override {

@@ -102,7 +102,8 @@ TPlaceholders HighScorePlaceholders(const THighScore& table, uint8_t level) {
   return values;
 }
 
-TPlaceholders CurrentPlaceholders(int32_t seconds, std::string_view pictureName, std::string_view playerName) {
+TPlaceholders CurrentPlaceholders(int32_t seconds, std::string_view pictureName,
+                                  std::string_view playerName) {
   return {{"CURRENT_TIME", FormatClock(seconds)},
           {"CURRENT_BITMAP_NAME", std::string(pictureName)},
           {"CURRENT_NAME", std::string(playerName)}};
@@ -143,11 +144,20 @@ std::string ErrorPageHtml(std::string_view url) {
   // The address is shown as text: one that holds markup must not become part of the page.
   std::string shown;
   for (const char c : url) switch (c) {
-    case '&': shown += "&amp;"; break;
-    case '<': shown += "&lt;"; break;
-    case '>': shown += "&gt;"; break;
-    case '"': shown += "&quot;"; break;
-    default: shown += c;
+    case '&':
+      shown += "&amp;";
+      break;
+    case '<':
+      shown += "&lt;";
+      break;
+    case '>':
+      shown += "&gt;";
+      break;
+    case '"':
+      shown += "&quot;";
+      break;
+    default:
+      shown += c;
     }
   return "<html><head><title>Error Loading</title></head><body>URL:<b>" + shown +
          "</b> cannot be found.</body></html>";

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 using kv::TfrmMain;
@@ -83,6 +84,11 @@ private slots:
              window.Session().Board()->Cols() * window.Session().Board()->Rows());
     QVERIFY(window.Session().Board()->PieceCount() >= 25);
     QVERIFY(Boxes->Shown.empty());
+    // A game that shows no page has not loaded the browser.
+    std::ifstream maps("/proc/self/maps");
+    const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    QVERIFY(mapped.find("WebEngine") == std::string::npos);
+    QVERIFY(mapped.find("jigsaw-htmlview") == std::string::npos);
   }
 
   void theClockRunsInTheThirdStatusPanel() {

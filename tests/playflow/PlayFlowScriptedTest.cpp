@@ -56,7 +56,8 @@ public:
     Log.push_back("name page");
     return PageName;
   }
-  void HidePageForGame() override { Log.push_back("page hidden"); }
+  int PageHides = 0;
+  void HidePageForGame() override { ++PageHides; }
   void HighScoresChanged() override { Log.push_back("scores written"); }
   void ShowHighScores(int32_t level) override { Log.push_back("high scores " + std::to_string(level)); }
   void ShowResult(const kv::TGameResult& result) override {
@@ -327,10 +328,10 @@ TEST_F(PlayFlowScriptedTest, TheClockShowsInTheThirdPanel) {
 TEST_F(PlayFlowScriptedTest, PlayingAPictureByNumber) {
   Load(2, 1);
   Flow->StartFirstGame();
-  Dialogs.Log.clear();
+  const int hides = Dialogs.PageHides;
   EXPECT_TRUE(Flow->PlayPicture(1));
   // A page beside the game goes as the game starts.
-  EXPECT_EQ(Dialogs.Log, std::vector<std::string>{"page hidden"});
+  EXPECT_EQ(Dialogs.PageHides, hides + 1);
   EXPECT_EQ(Flow->CurrentPicture(), 1);
   EXPECT_EQ(Flow->SequenceIndex(), 1);
   EXPECT_TRUE(Running());
