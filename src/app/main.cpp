@@ -53,6 +53,9 @@ double PeakMegabytes() {
 } // namespace
 
 int main(int argc, char** argv) {
+  // The browser of the HTML pages shares the application's OpenGL contexts; that is settled before the
+  // application exists, though the browser itself is loaded only when a page is shown.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   kv::TGuardedApplication app(argc, argv);
   QApplication::setApplicationName("jigsaw");
   QApplication::setApplicationDisplayName("Korvane Jigsaw");

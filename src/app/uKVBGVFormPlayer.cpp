@@ -1,6 +1,7 @@
 #include "app/uKVBGVFormPlayer.h"
 
 #include "app/uQtImage.h"
+#include "platform/uQtPlatform.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -34,6 +35,11 @@ void TKVBGVFormPlayer::Play(const TKVBGVClass& stored) {
     const QRect area = screen->geometry();
     move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
   }
+  // A display that does not blend see-through windows shows what lay behind as it was when play began.
+  FUnderlay = {};
+  if (!DesktopBlendsTranslucentWindows())
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+      FUnderlay = screen->grabWindow(0, x(), y(), width(), height());
   FFrame = -1;
   NextFrame();
   show();
@@ -68,6 +74,10 @@ void TKVBGVFormPlayer::NextFrame() {
 void TKVBGVFormPlayer::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
+  if (!FUnderlay.isNull()) {
+    painter.drawPixmap(0, 0, FUnderlay);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
   painter.drawImage(0, 0, FImage);
 }
 

@@ -8,6 +8,7 @@
 #include "script/uKVBGVPlayer.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
@@ -43,6 +44,8 @@ private:
   std::unique_ptr<TKVBGVFramePlayer> FPlayer;
   TBitmap32 FSurface;
   QImage FImage;
+  // What lay behind the window, where the display does not blend it in by itself.
+  QPixmap FUnderlay;
   QTimer FTimer;
   int32_t FFrame = -1;
 };

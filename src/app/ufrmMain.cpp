@@ -395,7 +395,14 @@ std::optional<std::string> TfrmMain::AskHighScoreNameOnPage() {
   const TJigsawProject2* project = Project();
   if (!project) return std::nullopt;
   // A window of its own, so that a page shown beside the game stays as it is.
-  std::unique_ptr<TfrmHTML> page = MakePageWindow();
+  std::unique_ptr<TfrmHTML> page;
+  try {
+    page = MakePageWindow();
+  } catch (const std::exception& error) {
+    // Without a browser the name is still asked for, in the program's own dialog.
+    FPlatform->Boxes().ShowError(error.what());
+    return AskHighScoreName();
+  }
   if (project->NameEntryWidth > 0 && project->NameEntryHeight > 0)
     page->resize(project->NameEntryWidth, project->NameEntryHeight);
   // Only the page's send button counts.

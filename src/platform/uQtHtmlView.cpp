@@ -1,7 +1,9 @@
 #include "platform/uQtHtmlView.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +18,7 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include <stdexcept>
 #include <unistd.h>
 
 namespace kv {
@@ -279,6 +282,10 @@ private:
 } // namespace
 
 std::unique_ptr<IHtmlView> MakeQtHtmlView(QWidget* parent) {
+  // Without shared contexts the browser ends the whole program on a display with OpenGL.
+  if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts) &&
+      QGuiApplication::platformName() != "offscreen")
+    throw std::runtime_error("HTML pages cannot be shown: the program did not prepare for its browser.");
   PrepareEngine();
   return std::make_unique<TQtHtmlView>(parent);
 }

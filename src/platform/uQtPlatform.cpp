@@ -4,10 +4,14 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+
+// Xlib last: its macros would clash with Qt's names.
+#include <X11/Xlib.h>
 
 namespace kv {
 
@@ -129,6 +133,15 @@ TRect TQtScreen::WorkArea() const {
 TPoint TQtScreen::CursorPos() const {
   const QPoint p = QCursor::pos();
   return TPoint{p.x(), p.y()};
+}
+
+bool DesktopBlendsTranslucentWindows() {
+  if (QGuiApplication::platformName() != "xcb") return true;
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  Display* display = x11 ? x11->display() : nullptr;
+  if (!display) return true;
+  const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+  return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
 }
 
 } // namespace kv

@@ -16,6 +16,9 @@ class QWidget;
 namespace kv {
 
 QString QtText(const std::string& packageText);
+// True when the desktop blends see-through windows with what lies behind them: an X display only does so
+// with a compositing manager running; other platforms always do.
+bool DesktopBlendsTranslucentWindows();
 std::string PackageText(const QString& text);
 
 // Posts to the thread of the application object; tasks still queued when the dispatcher goes are dropped.
