@@ -409,7 +409,13 @@ std::optional<std::string> TfrmMain::AskHighScoreNameOnPage() {
   page->CustomExecuteEvent = [](TfrmHTML& sender, TScriptItem& item) {
     if (item.ID == IdOf(TCommand::cmRunFile)) sender.done(QDialog::Accepted);
   };
-  page->ShowPage(PageFile(project->NameEntryPage));
+  // The page is named as a file beside the game; a package may also carry the page's text itself.
+  const std::string& named = project->NameEntryPage;
+  const std::size_t first = named.find_first_not_of(" \t\r\n");
+  if (first != std::string::npos && named[first] == '<')
+    page->View().LoadHtml(QtText(named).toStdString());
+  else
+    page->ShowPage(PageFile(named));
   if (RunModal(*page) != QDialog::Accepted) return std::nullopt;
   return page->GetEnteredName();
 }

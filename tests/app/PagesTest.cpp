@@ -247,45 +247,48 @@ private slots:
     QCOMPARE(page->windowTitle(), QString("Error Loading"));
   }
 
-  // A fair win with the package's name page: the name typed there, sent with the page's button, is the
-  // high-score entry.
+  // A fair win with the package's name page, named as a file beside the game or carried as its text: the
+  // name typed there, sent with the page's button, is the high-score entry.
   void theNamePageEntersTheTypedName() {
-    const kvtest::TempDir dir;
-    WritePage(dir, "pages/name.html",
-              "<html><head><title>Your name</title></head><body><p>Done in CURRENT_TIME</p>"
-              "<form action='ACT_NEW_HIGHSCORE_ENTRY'><input type=text name=HIGHSCORE_ENTRY_NAME "
-              "value='CURRENT_NAME'><input id=send type=submit value='Keep'></form></body></html>");
-    std::unique_ptr<kv::TJigsawProject2> project = Pictures(1);
-    project->HtmlNameEntry = 1;
-    project->NameEntryPage = "pages/name.html";
-    project->NameEntryWidth = 420;
-    project->NameEntryHeight = 320;
-    const std::string file = SavePackage(*project, dir, "name.kvj");
-    TfrmMain window(Self(), {file}, Boxes.get());
-    TDialogScript dialogs(window);
-    QString shownText;
-    QSize size;
-    dialogs.Answers["HTML"] = [&](QDialog& dialog) {
-      auto& page = static_cast<kv::TfrmHTML&>(dialog);
-      QTimer::singleShot(0, &dialog, [&] {
-        if (!WaitPrepared(page, 1)) return dialog.reject();
-        shownText = BodyText(page);
-        size = page.size();
-        Script(page,
-               "var field = document.querySelector('input[type=text]'); field.focus(); field.select();");
-        QTest::keyClicks(WebView(page)->focusProxy(), "Grace");
-        ClickElement(page, "#send");
-      });
-      return dialog.exec();
-    };
-    Boxes->Answers = {false};
-    AssembleAllButOne(*window.Session().Board());
-    DropLastPieceWithMouse(window);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 60000);
-    QVERIFY2(shownText.startsWith("Done in 00:00:"), qPrintable(shownText));
-    QCOMPARE(size, QSize(420, 320));
-    QCOMPARE(window.HighScores().GetEntry(0, 0).Name, std::string("Grace"));
-    QCOMPARE(window.Locator().PlayerName, std::string("Grace"));
+    const std::string html =
+        "<html><head><title>Your name</title></head><body><p>Done in CURRENT_TIME</p>"
+        "<form action='ACT_NEW_HIGHSCORE_ENTRY'><input type=text name=HIGHSCORE_ENTRY_NAME "
+        "value='CURRENT_NAME'><input id=send type=submit value='Keep'></form></body></html>";
+    for (const std::string& named : {std::string("pages/name.html"), html}) {
+      const kvtest::TempDir dir;
+      WritePage(dir, "pages/name.html", html);
+      std::unique_ptr<kv::TJigsawProject2> project = Pictures(1);
+      project->HtmlNameEntry = 1;
+      project->NameEntryPage = named;
+      project->NameEntryWidth = 420;
+      project->NameEntryHeight = 320;
+      const std::string file = SavePackage(*project, dir, "name.kvj");
+      std::filesystem::remove(kv::TKVStandardFunc::DocumentsFolder() + "/JigsawHighScore.dat");
+      TfrmMain window(Self(), {file}, Boxes.get());
+      TDialogScript dialogs(window);
+      QString shownText;
+      QSize size;
+      dialogs.Answers["HTML"] = [&](QDialog& dialog) {
+        auto& page = static_cast<kv::TfrmHTML&>(dialog);
+        QTimer::singleShot(0, &dialog, [&] {
+          if (!WaitPrepared(page, 1)) return dialog.reject();
+          shownText = BodyText(page);
+          size = page.size();
+          Script(page, "var field = document.querySelector('input[type=text]'); field.focus(); field.select();");
+          QTest::keyClicks(WebView(page)->focusProxy(), "Grace");
+          ClickElement(page, "#send");
+        });
+        return dialog.exec();
+      };
+      Boxes->Answers = {false};
+      AssembleAllButOne(*window.Session().Board());
+      DropLastPieceWithMouse(window);
+      QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 60000);
+      QVERIFY2(shownText.startsWith("Done in 00:00:"), qPrintable(shownText));
+      QCOMPARE(size, QSize(420, 320));
+      QCOMPARE(window.HighScores().GetEntry(0, 0).Name, std::string("Grace"));
+      QCOMPARE(window.Locator().PlayerName, std::string("Grace"));
+    }
   }
 
   // A page that tries every way out to a listener on this machine: nothing arrives there.
