@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QtTest>
 
 #include <filesystem>
@@ -97,6 +98,16 @@ inline void DropLastPieceWithMouse(kv::TfrmMain& window) {
   QTest::mouseMove(area, (from + to) / 2);
   QTest::mouseMove(area, to);
   QTest::mouseRelease(area, Qt::LeftButton, {}, to);
+}
+
+// The menu entry with the text, in the menus and their submenus.
+inline QAction* FindEntry(const QList<QAction*>& actions, const QString& text) {
+  for (QAction* action : actions) {
+    if (action->text() == text) return action;
+    if (QMenu* submenu = action->menu())
+      if (QAction* found = FindEntry(submenu->actions(), text)) return found;
+  }
+  return nullptr;
 }
 
 // A dialog's answers, one per showing, in turn; Cancel once they are used up.

@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 
 using kv::TfrmMain;
+using kvapptest::FindEntry;
 using kvapptest::Self;
 
 namespace {
@@ -62,15 +63,6 @@ std::string WritePackage(const kvtest::TempDir& dir, const std::string& name, bo
   AddMenu(options.Children, 0, "", 28, "EdgesOnly");
   if (popup) AddMenu(project->Menus, 1, "&Pause", 24);
   return kvapptest::SavePackage(*project, dir, name);
-}
-
-QAction* FindEntry(const QList<QAction*>& actions, const QString& text) {
-  for (QAction* action : actions) {
-    if (action->text() == text) return action;
-    if (QMenu* submenu = action->menu())
-      if (QAction* found = FindEntry(submenu->actions(), text)) return found;
-  }
-  return nullptr;
 }
 
 kv::TScriptParameter Integer(int32_t value) {

@@ -3,6 +3,7 @@
 // the high-score table; the About animation lies over the game with the alpha of each pixel, the corners
 // outside its card showing what is behind. The pictures are kept in tests/screens for a person to look at.
 #include "AppFixtures.h"
+#include "PageFixtures.h"
 #include "XPointer.h"
 
 #include "app/uKVBGVFormPlayer.h"
@@ -47,31 +48,6 @@ QImage ScreenShot() {
   return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
 }
 
-QWebEngineView* WebView(kv::TfrmHTML& page) {
-  return qobject_cast<QWebEngineView*>(&page.View().Widget());
-}
-
-QVariant Script(kv::TfrmHTML& page, const QString& script) {
-  QVariant result;
-  bool done = false;
-  WebView(page)->page()->runJavaScript(script, [&](const QVariant& value) {
-    result = value;
-    done = true;
-  });
-  QElapsedTimer waited;
-  waited.start();
-  while (!done && waited.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return result;
-}
-
-bool WaitPrepared(kv::TfrmHTML& page, int count) {
-  QElapsedTimer waited;
-  waited.start();
-  while (page.PreparedCount() < count && waited.elapsed() < 30000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return page.PreparedCount() >= count;
-}
-
 // The middle of the element the selector finds, on the screen.
 QPoint ElementOnScreen(kv::TfrmHTML& page, const QString& selector) {
   const QVariantList centre = Script(page, "(function () { var e = document.querySelector('" + selector +
@@ -103,15 +79,6 @@ public:
 private:
   QTimer FTimer;
 };
-
-QAction* FindEntry(const QList<QAction*>& actions, const QString& text) {
-  for (QAction* action : actions) {
-    if (action->text() == text) return action;
-    if (QMenu* submenu = action->menu())
-      if (QAction* found = FindEntry(submenu->actions(), text)) return found;
-  }
-  return nullptr;
-}
 
 } // namespace
 

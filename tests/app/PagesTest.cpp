@@ -4,6 +4,7 @@
 // starts or the page closes itself; the name-entry page hands the typed
 // name to the high-score table; and no page reaches the network, whatever it tries.
 #include "AppFixtures.h"
+#include "PageFixtures.h"
 
 #include "app/ufrmHTML.h"
 #include "data/uHighScore.h"
@@ -62,36 +63,6 @@ kv::TScriptParameter Text(const std::string& text) {
   kv::TScriptParameter parameter;
   parameter.AddText(text);
   return parameter;
-}
-
-QWebEngineView* WebView(kv::TfrmHTML& page) {
-  return qobject_cast<QWebEngineView*>(&page.View().Widget());
-}
-
-// Runs a script in the page and waits for its result.
-QVariant Script(kv::TfrmHTML& page, const QString& script) {
-  QVariant result;
-  bool done = false;
-  WebView(page)->page()->runJavaScript(script, [&](const QVariant& value) {
-    result = value;
-    done = true;
-  });
-  QElapsedTimer waited;
-  waited.start();
-  while (!done && waited.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return result;
-}
-
-QString BodyText(kv::TfrmHTML& page) {
-  return Script(page, "document.body ? document.body.innerText : ''").toString();
-}
-
-bool WaitPrepared(kv::TfrmHTML& page, int count) {
-  QElapsedTimer waited;
-  waited.start();
-  while (page.PreparedCount() < count && waited.elapsed() < 30000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return page.PreparedCount() >= count;
 }
 
 // A click of the mouse in the middle of the element the selector finds, as the player makes it.
@@ -274,7 +245,8 @@ private slots:
           if (!WaitPrepared(page, 1)) return dialog.reject();
           shownText = BodyText(page);
           size = page.size();
-          Script(page, "var field = document.querySelector('input[type=text]'); field.focus(); field.select();");
+          Script(page,
+                 "var field = document.querySelector('input[type=text]'); field.focus(); field.select();");
           QTest::keyClicks(WebView(page)->focusProxy(), "Grace");
           ClickElement(page, "#send");
         });
