@@ -19,6 +19,7 @@
 #include "gui/uKVThemeBitmaps.h"
 #include "gui/uPictureConverters.h"
 #include "gui/uPictureFormat.h"
+#include "gui/uPngCodec.h"
 #include "jigsaw/uKVJigsawApplication.h"
 #include "jigsaw/uKVJigsawPieceLibrary.h"
 #include "jigsaw/uPackagePictureSteps.h"
@@ -225,6 +226,7 @@ void ReadSeed(const TSeed& seed) {
       {"fuzz_bmp", PictureReader(pkBMP)},
       {"fuzz_jpeg", PictureReader(pkJPEG)},
       {"fuzz_gif", PictureReader(pkGIF)},
+      {"fuzz_png", [](const auto& b) { DecodePng(b); }},
       {"fuzz_piece_library",
        [](const auto& b) { Require(LoadPieceLibrary(b).TemplateCount() > 0, "no template"); }},
       {"fuzz_rle", ReadRle},

@@ -16,6 +16,7 @@
 #include "sound/usound_id_fmt.h"
 #include "support/ImageFixtures.h"
 #include "support/PieceFixtures.h"
+#include "support/PngFixture.h"
 #include "support/TestSupport.h"
 #include "tools/SoundFixtures.h"
 
@@ -272,6 +273,22 @@ std::vector<TSeed> PictureSeeds() {
   framed.Transparent = 2;
   seeds.push_back({"fuzz_gif", "plain", MakeGif(plain)});
   seeds.push_back({"fuzz_gif", "framed", MakeGif(framed)});
+
+  // Small pictures of each colour type, one interlaced palette picture with transparency.
+  TPngSpec rgba;
+  rgba.Width = 3, rgba.Height = 2, rgba.Filter = 4;
+  TPngSpec indexed;
+  indexed.Width = 9, indexed.Height = 5, indexed.ColourType = 3, indexed.Depth = 2, indexed.Interlaced = true;
+  indexed.Palette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+  indexed.Transparency = {0, 128};
+  TPngSpec grey;
+  grey.Width = 4, grey.Height = 3, grey.ColourType = 0, grey.Depth = 16, grey.Filter = 1;
+  grey.Transparency = {0, 7};
+  std::vector<uint16_t> paletteSamples;
+  for (uint16_t i = 0; i < 45; ++i) paletteSamples.push_back(i % 4);
+  seeds.push_back({"fuzz_png", "rgba", MakePng(rgba, std::vector<uint16_t>(24, 200))});
+  seeds.push_back({"fuzz_png", "palette-interlaced", MakePng(indexed, paletteSamples)});
+  seeds.push_back({"fuzz_png", "grey16", MakePng(grey, {0, 7, 900, 65535, 1, 2, 3, 4, 5, 6, 7, 8})});
   return seeds;
 }
 
