@@ -210,7 +210,7 @@ TEST(AnimationManifest, BadAnimationsNameTheKeyAndWriteNothing) {
       {splash(R"({"id": 1})"), "animations.splash.items[0].type: missing"},
       {splash(R"(3)"), "animations.splash.items[0]: must be an object"},
       {splash(R"({"type": "bitmap", "id": 1, "file": "art/notes.bmp"})"),
-       R"(animations.splash.items[0].file: "art/notes.bmp" is not a JPEG or BMP picture)"},
+       R"(animations.splash.items[0].file: "art/notes.bmp" is not a JPEG, PNG or BMP picture)"},
       {splash(R"({"type": "bitmap", "id": -1, "file": "art/pattern.bmp"})"),
        "animations.splash.items[0].id: must be between 0 and 2147483647"},
   };

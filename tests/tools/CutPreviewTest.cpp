@@ -40,7 +40,7 @@ TEST(CutPreview, RendersTheCutOfAPictureOfThePackage) {
   const std::string file = WritePhotoPackage(dir, 640, 480);
 
   const kvtest::TToolRun spread =
-      kvtest::RunTool({"cut", file, "--picture", "11", "--difficulty", "2", "-o", dir.file("cut.png")});
+      kvtest::RunTool({"cut", file, "--picture", "id:11", "--difficulty", "2", "-o", dir.file("cut.png")});
   ASSERT_EQ(spread.Status, 0) << spread.Err;
   EXPECT_NE(spread.Out.find("pieces ("), std::string::npos) << spread.Out;
   const int pieces = std::stoi(spread.Out);
@@ -53,7 +53,7 @@ TEST(CutPreview, RendersTheCutOfAPictureOfThePackage) {
   EXPECT_GT(spreadWidth, 640u + 16u);
 
   const kvtest::TToolRun assembled = kvtest::RunTool(
-      {"cut", file, "--picture", "11", "--difficulty", "2", "--gap", "0", "-o", dir.file("whole.png")});
+      {"cut", file, "--picture", "id:11", "--difficulty", "2", "--gap", "0", "-o", dir.file("whole.png")});
   ASSERT_EQ(assembled.Status, 0) << assembled.Err;
   const auto [width, height] = PngSize(kvtest::ReadFileBytes(dir.file("whole.png")));
   EXPECT_LT(width, spreadWidth);
@@ -61,7 +61,7 @@ TEST(CutPreview, RendersTheCutOfAPictureOfThePackage) {
   EXPECT_NEAR(static_cast<double>(height), 480 + 32, 40);
 
   const kvtest::TToolRun jpeg =
-      kvtest::RunTool({"cut", file, "--picture", "11", "--difficulty", "0", "-o", dir.file("cut.jpg")});
+      kvtest::RunTool({"cut", file, "--picture", "id:11", "--difficulty", "0", "-o", dir.file("cut.jpg")});
   ASSERT_EQ(jpeg.Status, 0) << jpeg.Err;
   const std::vector<uint8_t> jpg = kvtest::ReadFileBytes(dir.file("cut.jpg"));
   ASSERT_GT(jpg.size(), 3u);
@@ -79,14 +79,24 @@ TEST(CutPreview, BadArgumentsWriteNothing) {
     std::string error; // part of the message
   };
   const Case cases[] = {
-      {{"cut", file, "--picture", "99", "--difficulty", "1", "-o", out}, 1, "The package has no picture 99."},
-      {{"cut", file, "--picture", "11", "--difficulty", "6", "-o", out}, 2, "--difficulty: must be 0 to 5"},
-      {{"cut", file, "--picture", "x", "--difficulty", "1", "-o", out}, 2, "--picture: not a picture id"},
-      {{"cut", file, "--picture", "11", "--difficulty", "1", "--gap", "-5", "-o", out}, 2, "--gap"},
-      {{"cut", file, "--picture", "11", "--difficulty", "1"}, 2, "usage:"},
-      {{"cut", dir.file("missing.kvj"), "--picture", "11", "--difficulty", "1", "-o", out}, 1, "missing.kvj"},
+      {{"cut", file, "--picture", "99", "--difficulty", "1", "-o", out},
+       1,
+       "there is no picture 99: the package has 1 picture: 1 \"\" (id 11)"},
+      {{"cut", file, "--picture", "id:99", "--difficulty", "1", "-o", out}, 1, "no picture has the id 99"},
+      {{"cut", file, "--picture", "id:11", "--difficulty", "6", "-o", out},
+       2,
+       "--difficulty: must be 0 to 5"},
+      {{"cut", file, "--picture", "id:x", "--difficulty", "1", "-o", out},
+       2,
+       "--picture: give the picture's place"},
+      {{"cut", file, "--picture", "x", "--difficulty", "1", "-o", out}, 1, "no picture is named \"x\""},
+      {{"cut", file, "--picture", "id:11", "--difficulty", "1", "--gap", "-5", "-o", out}, 2, "--gap"},
+      {{"cut", file, "--picture", "id:11", "--difficulty", "1"}, 2, "usage:"},
+      {{"cut", dir.file("missing.kvj"), "--picture", "id:11", "--difficulty", "1", "-o", out},
+       1,
+       "missing.kvj"},
       // The most pieces, the widest gap: more than one surface holds, said in pixels.
-      {{"cut", file, "--picture", "11", "--difficulty", "5", "--gap", "1000", "-o", out},
+      {{"cut", file, "--picture", "id:11", "--difficulty", "5", "--gap", "1000", "-o", out},
        1,
        "jigsaw-pack: " + file + ": a picture of "},
   };

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -245,8 +247,8 @@ TEST_F(ExportTool, FailuresWriteNothing) {
   const std::vector<Case> cases = {
       {{"export", PackageFile, "-o", Game},
        1,
-       "jigsaw-pack: no player to make the game from: " + defaultPlayer +
-           " does not exist; name the player program with --player PATH\n"},
+       "jigsaw-pack: no player to make the game from: looked for " + defaultPlayer +
+           ", found nothing there; name the player program with --player PATH\n"},
       {{"export", PackageFile, "-o", Game, "--player", Dir.file("missing")}, 1, "Cannot open file"},
       {{"export", PackageFile, "-o", Game, "--player", emptyPlayer}, 1, "empty-player is empty"},
       {{"export", PackageFile, "-o", Game, "--player", Player, "--picture", Dir.file("a.gif")},
@@ -387,4 +389,48 @@ TEST_F(ExportTool, FilesThatAreNoGameAreNamedAsSuch) {
       EXPECT_FALSE(std::filesystem::exists(out));
     }
   }
+}
+
+// The line export ends with: the game written, its size, what it plays and the player it was made from.
+TEST_F(ExportTool, SaysWhatItWroteAndWhetherItReplacedAFile) {
+  const std::string player = ", 3 pictures, 1 wallpaper, 0 sounds; player " + Player + " (" +
+                             std::to_string(FakePlayer.size()) + " bytes), package of " +
+                             std::to_string(Package.size()) + " bytes";
+  const struct {
+    std::vector<std::string> Options;
+    std::string Replaced, Contents;
+  } cases[] = {
+      {{}, "", player + ", no extra pictures\n"},
+      {{}, " (replaced the file there)", player + ", no extra pictures\n"},
+      // Two pictures of the player's own replace the package's three.
+      {{"--picture", JpegFile, "--picture", BmpFile},
+       " (replaced the file there)",
+       ", 2 pictures, 1 wallpaper, 0 sounds; player " + Player},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"export", PackageFile, "-o", Game, "--player", Player};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    const kvtest::TToolRun run = Run(args);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::string size = std::to_string(kvtest::ReadFileBytes(Game).size());
+    EXPECT_EQ(run.Out.rfind(Game + ": " + size + " bytes" + c.Replaced + c.Contents, 0), 0u) << run.Out;
+    EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 1) << run.Out;
+  }
+}
+
+// The README's way: the program as the build leaves it finds the player the build puts in its top folder.
+TEST_F(ExportTool, TheProgramInTheBuildFolderFindsThePlayerOfTheBuild) {
+  const std::filesystem::path build(JIGSAW_BINARY_DIR);
+  const std::filesystem::path program = build / "tools" / "jigsaw-pack" / "jigsaw-pack";
+  const std::string command = program.string() + " export '" + PackageFile + "' -o '" + Game + "' 2>&1";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << out;
+  }
+  EXPECT_NE(out.find("; player " + (build / "jigsaw").string() + " ("), std::string::npos) << out;
+  TMemoryStream package, extra;
+  ASSERT_TRUE(ReadAppendedData(Game, package, extra));
+  EXPECT_EQ(package.Bytes(), Package);
 }

@@ -108,7 +108,7 @@ TEST(Manifest, BadManifestsNameTheKeyAndWriteNothing) {
   const std::vector<Case> cases = {
       {R"([1, 2])", "(top level): must be an object"},
       {R"({"pictures": [)" + picture + "]}", "title: missing"},
-      {R"({"titel": "T", "pictures": [)" + picture + "]}", "titel: unknown key"},
+      {R"({"titel": "T", "pictures": [)" + picture + "]}", "titel: unknown key; did you mean \"title\"?"},
       {R"({"title": 5, "pictures": [)" + picture + "]}", "title: must be a string"},
       {R"({"title": "T", "title": "U", "pictures": [)" + picture + "]}", "title: given twice"},
       {R"({"title": "T\nU", "pictures": [)" + picture + "]}",
@@ -126,12 +126,12 @@ TEST(Manifest, BadManifestsNameTheKeyAndWriteNothing) {
       {R"({"title": "T", "pictures": []})", "pictures: must name at least one picture"},
       {R"({"title": "T", "pictures": [{"name": "x"}]})", "pictures[0].file: missing"},
       {R"({"title": "T", "pictures": [{"file": "images/lake.jpg", "piece": {}}]})",
-       "pictures[0].piece: unknown key"},
+       "pictures[0].piece: unknown key; did you mean \"pieces\"?"},
       {R"({"title": "T", "pictures": [{"file": "nope.jpg"}]})",
        "pictures[0].file: file not found: \"nope.jpg\""},
       {R"({"title": "T", "pictures": [{"file": "images"}]})", "pictures[0].file: not a file: \"images\""},
       {R"({"title": "T", "pictures": [{"file": "notes.txt"}]})",
-       "pictures[0].file: \"notes.txt\" is not a JPEG or BMP picture"},
+       "pictures[0].file: \"notes.txt\" is not a JPEG, PNG or BMP picture"},
       {R"({"title": "T", "pictures": [{"file": "broken.jpg"}]})",
        "pictures[0].file: \"broken.jpg\" is not a readable JPEG picture: the picture data is cut short"},
       {R"({"title": "T", "pictures": [)" + picture +
@@ -151,7 +151,8 @@ TEST(Manifest, BadManifestsNameTheKeyAndWriteNothing) {
        "wallpapers[0].id: must be a multiple of 65536"},
       {WithTwoPictures(R"("wallpapers": [{"file": "images/wood.bmp", "prepareGame": true}],)"),
        "wallpapers[0].prepareGame: unknown key"},
-      {WithTwoPictures(R"("icon": "notes.txt",)"), "icon: \"notes.txt\" is not a Windows icon (.ico) file"},
+      {WithTwoPictures(R"("icon": "notes.txt",)"),
+       "icon: \"notes.txt\" is not a Windows icon (.ico) or PNG file"},
       {WithTwoPictures(R"("sounds": [{"file": "sounds/tune.ogg"}],)"),
        "sounds[0].file: unknown sound format \".ogg\" (use .wav, .mid, .wma or .mp3)"},
       {WithTwoPictures(R"("sounds": [{"file": "sounds/fake.wav"}],)"),
@@ -180,9 +181,7 @@ TEST(Manifest, BadManifestsNameTheKeyAndWriteNothing) {
       {R"({"title": "T", "pictures": [{"file": "images/\u6E56.jpg", "name": "\u6E56"}]})",
        "pictures[0].name: has characters that Windows-1252 cannot hold"},
       {WithTwoPictures(R"("sounds": [{"file": "sounds/snap.wav", "events": ["snap", "snapp"]}],)"),
-       "sounds[0].events[1]: unknown event \"snapp\" (music, pickUp, turn, snap, preview, timeUp, complete "
-       "or a "
-       "slot 0..9)"},
+       "sounds[0].events[1]: unknown event \"snapp\"; did you mean \"snap\"?"},
       {WithTwoPictures(R"("sounds": [{"file": "sounds/snap.wav", "events": [10]}],)"),
        "sounds[0].events[0]: must be between 0 and 9"},
       {WithTwoPictures(
@@ -190,7 +189,7 @@ TEST(Manifest, BadManifestsNameTheKeyAndWriteNothing) {
        "sounds[1].id: 4 is already the id of another sound"},
       {WithTwoPictures(
            R"("menus": {"menuBar": [{"caption": "&Game", "items": [{"caption": "New", "command": "newgame"}]}]},)"),
-       "menus.menuBar[0].items[0].command: unknown command \"newgame\""},
+       "menus.menuBar[0].items[0].command: unknown command \"newgame\"; did you mean \"newGame\"?"},
       {WithTwoPictures(R"("menus": {"menuBar": [{"caption": "&Game"}]},)"),
        "menus.menuBar[0].command: missing (an item without submenu items needs a command)"},
       {WithTwoPictures(R"("menus": {"popup": ["--"]},)"),
@@ -340,7 +339,10 @@ TEST(Manifest, GoodManifestGivesThePackageItDescribes) {
   const std::string output = folder.File("lake.kvj");
   const TToolRun run = RunTool({"create", manifest, "-o", output});
   ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Err, "");
+  // The line is kept for the tools, though the player reads none but the quit question.
+  EXPECT_EQ(run.Err,
+            "jigsaw-pack: warning: " + manifest +
+                ": language[0]: the player reads no \"hello\" line, only \"quit\" (the quit question)\n");
 
   TJigsawProject2 p;
   p.LoadFromFile(output);

@@ -2,13 +2,16 @@
 #include "ToolRun.h"
 #include "data/uExecData.h"
 #include "data/uImageInfo.h"
+#include "gui/uBmpCodec.h"
 #include "gui/uJpegCodec.h"
 #include "support/ImageFixtures.h"
+#include "support/PngFixture.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,3 +123,162 @@ TEST(PictureInput, SidewaysPhotosAreStoredUpright) {
 }
 
 } // namespace
+
+namespace {
+
+// Left half see-through, right half opaque red.
+std::vector<uint8_t> HalfClearPng(uint32_t width, uint32_t height) {
+  std::vector<uint32_t> pixels;
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) pixels.push_back(x < width / 2 ? 0x00000000u : 0xFFFF0000u);
+  return kvtest::MakeRgbaPng(width, height, pixels);
+}
+
+// A manifest in a fresh folder, and what create made of it.
+struct TCreated {
+  kvtest::TempDir Dir;
+  TToolRun Run;
+  kv::TJigsawProject2 Project{kv::PictureConverterServices()};
+};
+
+std::unique_ptr<TCreated> Create(const std::string& manifest,
+                                 const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {
+  auto created = std::make_unique<TCreated>();
+  for (const auto& [name, bytes] : files) kvtest::WriteFileBytes(created->Dir.file(name), bytes);
+  kvtest::WriteFileBytes(created->Dir.file("game.json"),
+                         std::vector<uint8_t>(manifest.begin(), manifest.end()));
+  created->Run = RunTool({"create", created->Dir.file("game.json"), "-o", created->Dir.file("out.kvj")});
+  if (created->Run.Status == 0) created->Project.LoadFromFile(created->Dir.file("out.kvj"));
+  return created;
+}
+
+uint32_t Channel(uint32_t pixel, int shift) {
+  return pixel >> shift & 0xFF;
+}
+
+} // namespace
+
+// A PNG picture or wallpaper is stored as JPEG: its see-through parts laid on the entry's background, which
+// create says.
+TEST(PictureInput, PngPicturesAreStoredAsJpegOnTheirBackground) {
+  const struct {
+    std::string Entry;
+    uint32_t Background; // RGB the clear half must show
+    std::string Note;
+  } cases[] = {
+      {R"({"file": "logo.png"})", 0xFFFFFF, "logo.png: transparency flattened onto #FFFFFF (stored as JPEG)"},
+      {R"({"file": "logo.png", "background": "#204080"})", 0x204080,
+       "logo.png: transparency flattened onto #204080 (stored as JPEG)"},
+      {R"({"file": "opaque.png"})", 0xFF0000, "opaque.png: stored as JPEG"},
+  };
+  std::vector<uint32_t> red(64 * 32, 0xFFFF0000u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Entry);
+    const auto created =
+        Create(R"({"title": "T", "pictures": [)" + c.Entry + R"(], "wallpapers": [)" + c.Entry + "]}",
+               {{"logo.png", HalfClearPng(64, 32)}, {"opaque.png", kvtest::MakeRgbaPng(64, 32, red)}});
+    ASSERT_EQ(created->Run.Status, 0) << created->Run.Err;
+    EXPECT_EQ(created->Run.Out.find(c.Note + "\n" + c.Note + "\n"), 0u) << created->Run.Out;
+    ASSERT_EQ(created->Project.Pictures.size(), 2u);
+    for (const auto& picture : created->Project.Pictures) {
+      const kv::TDecodedPicture stored = kv::DecodeJpeg(picture->Data.Bytes());
+      ASSERT_EQ(stored.Width, 64);
+      const uint32_t clear = stored.Pixels[16 * 64 + 8], opaque = stored.Pixels[16 * 64 + 56];
+      for (const int shift : {0, 8, 16}) {
+        EXPECT_NEAR(Channel(clear, shift), Channel(c.Background, shift), 8) << shift;
+        EXPECT_NEAR(Channel(opaque, shift), Channel(0xFF0000, shift), 8) << shift;
+      }
+    }
+  }
+}
+
+TEST(PictureInput, DamagedPngPicturesAreRefusedByTheirKey) {
+  std::vector<uint8_t> damaged = HalfClearPng(8, 8);
+  damaged[damaged.size() - 20] ^= 0x40; // inside the image data: its CRC no longer matches
+  const struct {
+    std::string Manifest;
+    std::string Error;
+  } cases[] = {
+      {R"({"title": "T", "pictures": [{"file": "bad.png"}]})",
+       "pictures[0].file: \"bad.png\" is not a readable PNG picture: the CRC of the IDAT chunk does not "
+       "match"},
+      {R"({"title": "T", "pictures": [{"file": "ok.png"}], "icon": "bad.png"})",
+       "icon: \"bad.png\" is not a readable PNG picture: the CRC of the IDAT chunk"},
+      {R"({"title": "T", "pictures": [{"file": "ok.png", "background": "system:3"}]})",
+       "pictures[0].background: must be a colour \"#RRGGBB\""},
+      {R"({"title": "T", "pictures": [{"file": "notes.png"}]})",
+       "pictures[0].file: \"notes.png\" is not a JPEG, PNG or BMP picture"},
+  };
+  for (const auto& c : cases) {
+    const auto created =
+        Create(c.Manifest, {{"bad.png", damaged}, {"ok.png", HalfClearPng(8, 8)}, {"notes.png", {'h', 'i'}}});
+    EXPECT_EQ(created->Run.Status, 1) << c.Manifest;
+    EXPECT_NE(created->Run.Err.find("game.json: " + c.Error), std::string::npos) << created->Run.Err;
+  }
+}
+
+// An icon made from a PNG: a directory of square images, each a 32-bit bitmap twice as high as wide (colour
+// rows, then the mask), bottom row first, with the see-through pixels set in the mask.
+TEST(PictureInput, APngIconBecomesAWindowsIcon) {
+  const struct {
+    uint32_t Width, Height;
+    std::vector<int> Sides;
+    std::string Note;
+  } cases[] = {
+      {300, 300, {256, 48, 32, 16}, "logo.png: stored as an icon of 256, 48, 32, 16 pixels"},
+      {40, 20, {32, 16}, "logo.png: stored as an icon of 32, 16 pixels"},
+      {10, 10, {10}, "logo.png: stored as an icon of 10 pixels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Note);
+    const auto created =
+        Create(R"({"title": "T", "pictures": [{"file": "photo.jpg"}], "icon": "logo.png"})",
+               {{"photo.jpg", kvtest::MakeJpeg(32, 32)}, {"logo.png", HalfClearPng(c.Width, c.Height)}});
+    ASSERT_EQ(created->Run.Status, 0) << created->Run.Err;
+    EXPECT_NE(created->Run.Out.find(c.Note + "\n"), std::string::npos) << created->Run.Out;
+    const std::vector<uint8_t>& ico = created->Project.Icon.Bytes();
+    auto u16 = [&](std::size_t at) { return static_cast<uint32_t>(ico.at(at) | ico.at(at + 1) << 8); };
+    auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    ASSERT_EQ(u16(0), 0u);
+    ASSERT_EQ(u16(2), 1u);
+    ASSERT_EQ(u16(4), c.Sides.size());
+    for (std::size_t i = 0; i < c.Sides.size(); ++i) {
+      const std::size_t entry = 6 + 16 * i;
+      const auto side = static_cast<uint32_t>(c.Sides[i]);
+      EXPECT_EQ(ico.at(entry), side & 0xFF);
+      EXPECT_EQ(u16(entry + 6), 32u);
+      const uint32_t size = u32(entry + 8), offset = u32(entry + 12);
+      ASSERT_LE(std::size_t{offset} + size, ico.size());
+      EXPECT_EQ(u32(offset), 40u);
+      EXPECT_EQ(u32(offset + 4), side);
+      EXPECT_EQ(u32(offset + 8), side * 2);
+      const uint32_t maskRow = (side + 31) / 32 * 4;
+      EXPECT_EQ(size, 40 + side * side * 4 + maskRow * side);
+      // The picture is centred: a wide one leaves clear rows at the top and bottom. Column 0 of the middle
+      // row is see-through (alpha 0, mask set); the last column opaque red (mask clear).
+      const std::size_t middle = offset + 40 + std::size_t{side / 2} * side * 4;
+      EXPECT_EQ(u32(middle) >> 24, 0u);
+      EXPECT_EQ(u32(middle + (side - 1) * 4), 0xFFFF0000u);
+      const std::size_t mask = offset + 40 + std::size_t{side} * side * 4 + std::size_t{side / 2} * maskRow;
+      EXPECT_EQ(ico.at(mask) & 0x80, 0x80);
+      EXPECT_EQ(ico.at(mask + (side - 1) / 8) & (0x80 >> ((side - 1) % 8)), 0);
+    }
+  }
+}
+
+// A PNG banner keeps every pixel as a 32-bit BMP, its transparency too.
+TEST(PictureInput, APngBannerIsStoredAsABitmapWithItsTransparency) {
+  const auto created = Create(R"({"title": "T", "pictures": [{"file": "photo.jpg"}],
+                                  "banners": [{"banners": [{"file": "strip.png"}]}]})",
+                              {{"photo.jpg", kvtest::MakeJpeg(32, 32)}, {"strip.png", HalfClearPng(20, 6)}});
+  ASSERT_EQ(created->Run.Status, 0) << created->Run.Err;
+  EXPECT_NE(created->Run.Out.find("strip.png: transparency kept (stored as BMP)\n"), std::string::npos)
+      << created->Run.Out;
+  ASSERT_EQ(created->Project.Banners.Count(), 1);
+  const kv::TBanner& banner = *created->Project.Banners.Items(0);
+  EXPECT_EQ(banner.TypeData, 1);
+  const kv::TDecodedPicture stored = kv::DecodeBmp(banner.Data.Bytes());
+  ASSERT_EQ(stored.Width, 20);
+  EXPECT_EQ(stored.Pixels[3 * 20 + 2] >> 24, 0u);
+  EXPECT_EQ(stored.Pixels[3 * 20 + 15], 0xFFFF0000u);
+}

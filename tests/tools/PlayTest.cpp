@@ -92,7 +92,7 @@ TEST(PlayTool, WritesTheFrameOfTheScatteredGame) {
   kvtest::TempDir dir;
   const std::string file = WritePhotoPackage(dir, 480, 360);
   const kvtest::TToolRun run = kvtest::RunTool(
-      {"play", file, "--picture", "11", "--difficulty", "1", "--seed", "5", "-o", dir.file("start.png")});
+      {"play", file, "--picture", "id:11", "--difficulty", "1", "--seed", "5", "-o", dir.file("start.png")});
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_NE(run.Out.find("scattered, in 1024 x 768 pixels"), std::string::npos) << run.Out;
   const int pieces = std::stoi(run.Out);
@@ -125,12 +125,12 @@ TEST(PlayTool, SolvesTheGameWithTheAidsAndWritesJpegOrPngByName) {
   kvtest::TempDir dir;
   const std::string file = WritePhotoPackage(dir, 480, 360);
   const kvtest::TToolRun solved = kvtest::RunTool(
-      {"play", file, "--picture", "11", "--difficulty", "0", "--solve", "-o", dir.file("end.png")});
+      {"play", file, "--picture", "id:11", "--difficulty", "0", "--solve", "-o", dir.file("end.png")});
   ASSERT_EQ(solved.Status, 0) << solved.Err;
   EXPECT_NE(solved.Out.find("solved, in 1024 x 768 pixels"), std::string::npos) << solved.Out;
   const DecodedPng end = DecodePng(kvtest::ReadFileBytes(dir.file("end.png")));
   const kvtest::TToolRun scattered =
-      kvtest::RunTool({"play", file, "--picture", "11", "--difficulty", "0", "-o", dir.file("start.png")});
+      kvtest::RunTool({"play", file, "--picture", "id:11", "--difficulty", "0", "-o", dir.file("start.png")});
   ASSERT_EQ(scattered.Status, 0) << scattered.Err;
   const DecodedPng start = DecodePng(kvtest::ReadFileBytes(dir.file("start.png")));
   EXPECT_NE(end.Rgb, start.Rgb);
@@ -140,7 +140,7 @@ TEST(PlayTool, SolvesTheGameWithTheAidsAndWritesJpegOrPngByName) {
       ASSERT_NE(end.Pixel(x, y), 0xFF7F7F7Fu) << x << ", " << y;
 
   const kvtest::TToolRun jpeg =
-      kvtest::RunTool({"play", file, "--picture", "11", "--difficulty", "0", "-o", dir.file("start.JPG")});
+      kvtest::RunTool({"play", file, "--picture", "id:11", "--difficulty", "0", "-o", dir.file("start.JPG")});
   ASSERT_EQ(jpeg.Status, 0) << jpeg.Err;
   const std::vector<uint8_t> jpg = kvtest::ReadFileBytes(dir.file("start.JPG"));
   ASSERT_GT(jpg.size(), 3u);
@@ -164,8 +164,8 @@ TEST(PlayTool, ThePackagesBoardAreaSetsTheFrameSize) {
       project.SkinMode = c.SkinMode;
       project.BoardArea = {0, 0, c.Width, c.Height, 0};
     });
-    const kvtest::TToolRun run =
-        kvtest::RunTool({"play", file, "--picture", "11", "--difficulty", "0", "-o", dir.file("area.png")});
+    const kvtest::TToolRun run = kvtest::RunTool(
+        {"play", file, "--picture", "id:11", "--difficulty", "0", "-o", dir.file("area.png")});
     ASSERT_EQ(run.Status, 0) << run.Err;
     const DecodedPng png = DecodePng(kvtest::ReadFileBytes(dir.file("area.png")));
     EXPECT_EQ(png.Width, c.ExpectedWidth);
@@ -186,24 +186,35 @@ TEST(PlayTool, BadArgumentsWriteNothing) {
     std::string Error; // part of the message
   };
   const std::vector<Case> cases{
-      {{"play", file, "--picture", "99", "--difficulty", "1", "-o", out},
+      {{"play", file, "--picture", "99", "--difficulty", "1", "-o", out}, 1, "there is no picture 99: "},
+      {{"play", file, "--picture", "id:99", "--difficulty", "1", "-o", out}, 1, "no picture has the id 99: "},
+      // A wallpaper is no picture to play.
+      {{"play", file, "--picture", "id:131072", "--difficulty", "1", "-o", out},
        1,
-       "The package has no picture 99."},
-      {{"play", file, "--picture", "131072", "--difficulty", "1", "-o", out},
+       "no picture has the id 131072: the package has 1 picture: 1 \"\" (id 11)\n"},
+      {{"play", file, "--picture", "0", "--difficulty", "1", "-o", out},
        2,
-       "--picture: not a picture id"},
-      {{"play", file, "--picture", "0", "--difficulty", "1", "-o", out}, 2, "--picture: not a picture id"},
-      {{"play", file, "--picture", "x", "--difficulty", "1", "-o", out}, 2, "--picture: not a picture id"},
-      {{"play", file, "--picture", "11", "--difficulty", "6", "-o", out}, 2, "--difficulty: must be 0 to 5"},
-      {{"play", file, "--picture", "11", "--difficulty", "-1", "-o", out}, 2, "--difficulty: must be 0 to 5"},
-      {{"play", file, "--picture", "11", "--difficulty", "1", "--seed", "s", "-o", out}, 2, "--seed"},
-      {{"play", file, "--picture", "11", "--difficulty", "1"}, 2, "usage:"},
+       "--picture: give the picture's place"},
+      {{"play", file, "--picture", "id:", "--difficulty", "1", "-o", out},
+       2,
+       "--picture: give the picture's place"},
+      {{"play", file, "--picture", "x", "--difficulty", "1", "-o", out}, 1, "no picture is named \"x\": "},
+      {{"play", file, "--picture", "id:11", "--difficulty", "6", "-o", out},
+       2,
+       "--difficulty: must be 0 to 5"},
+      {{"play", file, "--picture", "id:11", "--difficulty", "-1", "-o", out},
+       2,
+       "--difficulty: must be 0 to 5"},
+      {{"play", file, "--picture", "id:11", "--difficulty", "1", "--seed", "s", "-o", out}, 2, "--seed"},
+      {{"play", file, "--picture", "id:11", "--difficulty", "1"}, 2, "usage:"},
       {{"play", file, "--difficulty", "1", "-o", out}, 2, "usage:"},
-      {{"play", "--picture", "11", "--difficulty", "1", "-o", out}, 2, "usage:"},
-      {{"play", file, "--picture", "11", "--difficulty", "1", "--solve", "--solve", "-o", out}, 2, "usage:"},
-      {{"play", file, "--picture", "11", "--difficulty", "1", "--fast", "-o", out}, 2, "usage:"},
-      {{"play", file, file, "--picture", "11", "--difficulty", "1", "-o", out}, 2, "usage:"},
-      {{"play", dir.file("missing.kvj"), "--picture", "11", "--difficulty", "1", "-o", out},
+      {{"play", "--picture", "id:11", "--difficulty", "1", "-o", out}, 2, "usage:"},
+      {{"play", file, "--picture", "id:11", "--difficulty", "1", "--solve", "--solve", "-o", out},
+       2,
+       "usage:"},
+      {{"play", file, "--picture", "id:11", "--difficulty", "1", "--fast", "-o", out}, 2, "usage:"},
+      {{"play", file, file, "--picture", "id:11", "--difficulty", "1", "-o", out}, 2, "usage:"},
+      {{"play", dir.file("missing.kvj"), "--picture", "id:11", "--difficulty", "1", "-o", out},
        1,
        "missing.kvj"},
   };

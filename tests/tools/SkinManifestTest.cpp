@@ -322,7 +322,7 @@ TEST(SkinManifest, BadWindowKeysNameTheKeyAndWriteNothing) {
       {[](json& m) { m["clockDisplays"][0].erase("skin"); }, "clockDisplays[0].skin: missing"},
       // Pictures that cannot be read.
       {[](json& m) { m["buttons"][0]["hot"] = "notes.txt"; },
-       "buttons[0].hot: \"notes.txt\" is not a JPEG or BMP picture"},
+       "buttons[0].hot: \"notes.txt\" is not a JPEG, PNG or BMP picture"},
       {[](json& m) { m["skins"][0]["file"] = "art/skin.jpg"; },
        "skins[0].file: \"art/skin.jpg\" is not a BMP picture"},
       {[](json& m) { m["banners"][0]["banners"][1]["file"] = "art/broken.bmp"; },

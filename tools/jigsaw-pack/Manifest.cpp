@@ -1,4 +1,5 @@
 #include "Manifest.h"
+#include "IconFile.h"
 #include "ManifestAnimation.h"
 #include "ManifestPages.h"
 #include "ManifestSkin.h"
@@ -9,6 +10,7 @@
 #include "data/uKVProjectReflection.h"
 #include "gui/uJpegCodec.h"
 #include "gui/uPictureConverters.h"
+#include "gui/uPngCodec.h"
 #include "platform/uCp1252.h"
 
 #include <algorithm>
@@ -43,9 +45,40 @@ constexpr std::size_t kMaxNesting = 100;
 // A picture stored turned upright is encoded anew; at this quality the loss does not show.
 constexpr int UprightQuality = 95;
 
-// A picture of the package is a JPEG file; a BMP file is converted. Every picture is decoded whole first: the
-// player shows what it can of a damaged file, so a damaged file is refused here.
-TMemoryStream PictureData(std::vector<uint8_t> bytes, const std::string& key, const std::string& file) {
+// The colour see-through parts of a PNG picture are laid on, as "#RRGGBB".
+std::string ColourText(uint32_t rgb) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text = "#";
+  for (int shift = 20; shift >= 0; shift -= 4) text += digits[rgb >> shift & 0xF];
+  return text;
+}
+
+// A PNG picture as the package stores pictures, a JPEG file: what is see-through is laid on background.
+TMemoryStream PngPictureData(const std::vector<uint8_t>& bytes, const std::string& key,
+                             const std::string& file, uint32_t background, const TAssets& assets) {
+  TDecodedPicture picture = DecodeFile(bytes, key, file, false);
+  if (HasTransparency(picture)) {
+    for (uint32_t& pixel : picture.Pixels) {
+      const uint32_t a = pixel >> 24;
+      uint32_t blended = 0xFF000000u;
+      for (int shift = 0; shift <= 16; shift += 8) {
+        const uint32_t over = pixel >> shift & 0xFF, under = background >> shift & 0xFF;
+        blended |= ((over * a + under * (255 - a) + 127) / 255) << shift;
+      }
+      pixel = blended;
+    }
+    assets.Note(file, "transparency flattened onto " + ColourText(background) + " (stored as JPEG)");
+  } else {
+    assets.Note(file, "stored as JPEG");
+  }
+  return EncodeJpeg(picture, UprightQuality);
+}
+
+// A picture of the package is a JPEG file; a BMP or PNG file is converted. Every picture is decoded whole
+// first: the player shows what it can of a damaged file, so a damaged file is refused here.
+TMemoryStream PictureData(std::vector<uint8_t> bytes, const std::string& key, const std::string& file,
+                          uint32_t background, const TAssets& assets) {
+  if (IsPng(bytes)) return PngPictureData(bytes, key, file, background, assets);
   if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
     try {
       // The player shows pixels as stored, while every picture viewer turns a photo as its EXIF data says.
@@ -62,8 +95,12 @@ TMemoryStream PictureData(std::vector<uint8_t> bytes, const std::string& key, co
       Fail(key, Quoted(file) + " is not a readable BMP picture: " + Reason(e));
     }
   }
-  Fail(key, Quoted(file) + " is not a JPEG or BMP picture");
+  Fail(key, Quoted(file) + " is not a JPEG, PNG or BMP picture");
 }
+
+// The window styles the player lays out (0, the default, is the ordinary window).
+constexpr int kKnownWindowStyles[] = {0, 15, 19, 20, 21, 49, 50};
+constexpr const char* kWindowStyles = "0, 15, 19, 20, 21, 49 or 50";
 
 // The events a sound plays on, by the slot of the package's event-sound list.
 constexpr std::pair<const char*, int32_t> kEvents[] = {
@@ -125,8 +162,8 @@ struct TPictureEntry {
 class TManifestReader {
 public:
   TManifestReader(const fs::path& folder, TJigsawProject2& project, std::vector<std::string>* files,
-                  const std::function<void(int32_t done, int32_t total)>& onPicture)
-      : Folder(folder), Assets(folder, files), P(project), OnPicture(onPicture) {}
+                  const std::function<void(int32_t done, int32_t total)>& onPicture, TManifestReport* report)
+      : Folder(folder), Assets(folder, files, report), P(project), OnPicture(onPicture) {}
 
   const TPageFolder& PageFolder() const { return Pages; }
 
@@ -174,9 +211,18 @@ private:
   void ReadIcon(const json& v, const std::string& key) {
     std::string file;
     std::vector<uint8_t> bytes = Assets.Read(v, key, &file);
+    if (IsPng(bytes)) {
+      const TDecodedPicture picture = DecodeFile(bytes, key, file, false);
+      P.Icon = TMemoryStream(MakeIcon(picture));
+      std::string sides;
+      for (const int32_t side : IconSides(std::max(picture.Width, picture.Height)))
+        sides += (sides.empty() ? "" : ", ") + std::to_string(side);
+      Assets.Note(file, "stored as an icon of " + sides + " pixels");
+      return;
+    }
     // A Windows ICO file begins with reserved 0 and type 1.
     if (bytes.size() < 6 || bytes[0] != 0 || bytes[1] != 0 || bytes[2] != 1 || bytes[3] != 0)
-      Fail(key, Quoted(file) + " is not a Windows icon (.ico) file");
+      Fail(key, Quoted(file) + " is not a Windows icon (.ico) or PNG file");
     P.Icon = TMemoryStream(std::move(bytes));
   }
 
@@ -184,12 +230,23 @@ private:
     Array(v, key);
     for (std::size_t i = 0; i < v.size(); ++i) {
       const std::string itemKey = Index(key, i);
-      const TObject o = wallpapers ? TObject(v[i], itemKey, {"file", "name", "id", "param", "param2"})
-                                   : TObject(v[i], itemKey, {"file", "name", "id", "pieces", "prepareGame"});
+      const TObject o =
+          wallpapers ? TObject(v[i], itemKey, {"file", "name", "id", "param", "param2", "background"})
+                     : TObject(v[i], itemKey, {"file", "name", "id", "pieces", "prepareGame", "background"});
       TPictureEntry entry;
       entry.Key = itemKey;
       std::string file;
-      entry.Data = PictureData(Assets.Read(o.Need("file"), o.Key("file"), &file), o.Key("file"), file);
+      uint32_t background = 0xFFFFFF;
+      if (const json* colour = o.Find("background")) {
+        const TColor c = Colour(*colour, o.Key("background"));
+        if (c >> 24 != 0) Fail(o.Key("background"), "must be a colour \"#RRGGBB\"");
+        background = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+      }
+      std::vector<uint8_t> bytes = Assets.Read(o.Need("file"), o.Key("file"), &file);
+      if (o.Find("background") && !IsPng(bytes))
+        Assets.Warn(o.Key("background"),
+                    Quoted(file) + " is not a PNG picture: it has no see-through parts to lay on it");
+      entry.Data = PictureData(std::move(bytes), o.Key("file"), file, background, Assets);
       if (OnPicture) OnPicture(++PicturesRead, PictureTotal);
       if (const json* name = o.Find("name"))
         entry.Name = Text(*name, o.Key("name"));
@@ -339,8 +396,12 @@ private:
     if (P.NumPiecesMax < P.NumPiecesMin)
       Fail(o.Key("numPiecesMax"), "must not be below numPiecesMin (" + std::to_string(P.NumPiecesMin) + ")");
     flag("embedPreparedGame", P.EmbedPreparedGame);
-    if (const json* mode = o.Find("skinMode"))
+    if (const json* mode = o.Find("skinMode")) {
       P.SkinMode = static_cast<int16_t>(Integer(*mode, o.Key("skinMode"), -32768, 32767));
+      if (!IsKnownWindowStyle(P.SkinMode))
+        Assets.Warn(o.Key("skinMode"), std::to_string(P.SkinMode) + " is no window style the player knows (" +
+                                           kWindowStyles + "): the game has an ordinary window");
+    }
     if (const json* area = o.Find("boardArea")) {
       const TObject a(*area, o.Key("boardArea"), {"width", "height"});
       P.BoardArea[2] = static_cast<int32_t>(Integer(a.Need("width"), a.Key("width"), 1, 65535));
@@ -444,9 +505,15 @@ private:
       } else if (v[i].is_string()) {
         for (const auto& [name, number] : kEvents)
           if (v[i].get<std::string>() == name) slot = number;
-        if (slot < 0)
+        if (slot < 0) {
+          std::vector<std::string> names;
+          for (const auto& [name, number] : kEvents) names.emplace_back(name);
+          const std::string suggestion = DidYouMean(v[i].get<std::string>(), names);
           Fail(itemKey, "unknown event " + Quoted(v[i].get<std::string>()) +
-                            " (music, pickUp, turn, snap, preview, timeUp, complete or a slot 0..9)");
+                            (suggestion.empty()
+                                 ? " (music, pickUp, turn, snap, preview, timeUp, complete or a slot 0..9)"
+                                 : suggestion));
+        }
       } else {
         Fail(itemKey, "must be an event name or a slot number");
       }
@@ -469,17 +536,28 @@ private:
   void ReadLanguage(const TObject& o, bool animations) {
     std::vector<std::string> lines;
     if (const json* author = o.Find("author")) lines.push_back("author=" + OneLine(*author, "author"));
+    // The player reads one line, the quit question; the last of them counts.
+    std::string quitKey;
     if (const json* quit = o.Find("quitText")) {
       const std::string text = OneLine(*quit, "quitText");
       if (text.size() > 255) Fail("quitText", "must be at most 255 characters");
       lines.push_back("quit=" + text);
+      quitKey = "quitText";
     }
     if (const json* language = o.Find("language")) {
       Array(*language, "language");
       for (std::size_t i = 0; i < language->size(); ++i) {
-        const std::string line = OneLine((*language)[i], Index("language", i));
-        if (line.find('=') == std::string::npos || line.front() == '=')
-          Fail(Index("language", i), "must be \"key=value\"");
+        const std::string key = Index("language", i);
+        const std::string line = OneLine((*language)[i], key);
+        if (line.find('=') == std::string::npos || line.front() == '=') Fail(key, "must be \"key=value\"");
+        if (Lower(line.substr(0, 5)) == "quit=") {
+          if (!quitKey.empty()) Assets.Warn(quitKey, "replaced by " + key + ", the last quit line counts");
+          quitKey = key;
+        } else {
+          const std::string name = line.substr(0, line.find('='));
+          Assets.Warn(key, "the player reads no \"" + name + "\" line, only \"quit\" (the quit question)" +
+                               DidYouMean(name, {"quit"}));
+        }
         lines.push_back(line);
       }
     }
@@ -560,8 +638,15 @@ private:
 
 } // namespace
 
+bool IsKnownWindowStyle(int64_t style) {
+  for (const int known : kKnownWindowStyles)
+    if (style == known) return true;
+  return false;
+}
+
 fs::path LoadManifest(const std::string& fileName, TJigsawProject2& project, std::vector<std::string>* files,
-                      const std::function<void(int32_t done, int32_t total)>& onPicture) {
+                      const std::function<void(int32_t done, int32_t total)>& onPicture,
+                      TManifestReport* report) {
   const fs::path path = fs::path(fileName);
   std::error_code ec;
   std::ifstream in(path, std::ios::binary);
@@ -578,7 +663,7 @@ fs::path LoadManifest(const std::string& fileName, TJigsawProject2& project, std
     Fail("", "not valid JSON: " + what);
   }
   if (files) files->push_back(fileName);
-  TManifestReader reader(path.parent_path(), project, files, onPicture);
+  TManifestReader reader(path.parent_path(), project, files, onPicture, report);
   reader.Read(root);
   return reader.PageFolder().Source();
 }

@@ -27,15 +27,28 @@ private:
   std::string FKey;
 };
 
+// What the author hears besides errors.
+struct TManifestReport {
+  std::vector<std::string> Warnings; // "KEY: WHY": keys taken that do nothing where they stand
+  std::vector<std::string> Notes;    // "FILE: WHAT": how a file was changed to go into the package
+};
+
 // Fills a freshly created project from the manifest file; raises EManifestError. files, when given, receives
 // the manifest's name and the path of every file it names that was read. onPicture, when given, hears after
 // each picture and wallpaper read and checked: how many of how many. Returns the manifest's pages folder
-// (empty for none), which the game needs beside its package.
+// (empty for none), which the game needs beside its package. report, when given, receives the warnings and
+// notes.
 std::filesystem::path LoadManifest(const std::string& fileName, kv::TJigsawProject2& project,
                                    std::vector<std::string>* files = nullptr,
-                                   const std::function<void(int32_t done, int32_t total)>& onPicture = {});
+                                   const std::function<void(int32_t done, int32_t total)>& onPicture = {},
+                                   TManifestReport* report = nullptr);
+
+// The window styles the player lays its window out for; any other value gives an ordinary window.
+bool IsKnownWindowStyle(int64_t style);
 
 // The command numbers of the game's main window by their manifest names ("newGame" -> 15); 0 when unknown.
 int32_t CommandNumber(const std::string& name);
+// Every command name, in number order.
+std::vector<std::string> CommandNames();
 
 } // namespace kvtools

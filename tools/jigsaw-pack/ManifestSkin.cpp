@@ -1,7 +1,9 @@
 #include "ManifestSkin.h"
 
+#include "gui/uBmpCodec.h"
 #include "gui/uKVThemeBitmaps.h"
 #include "gui/uPictureConverters.h"
+#include "gui/uPngCodec.h"
 
 #include <map>
 #include <set>
@@ -418,7 +420,14 @@ private:
     const TObject o(v, key, {"id", "name", "file", "interval", "url", "script"});
     std::string file;
     std::vector<uint8_t> bytes = Assets.Read(o.Need("file"), o.Key("file"), &file);
-    DecodeFile(bytes, o.Key("file"), file, false);
+    const TDecodedPicture picture = DecodeFile(bytes, o.Key("file"), file, false);
+    // A banner is a JPEG or BMP file as the player reads it; a PNG keeps every pixel as a 32-bit BMP.
+    if (IsPng(bytes)) {
+      TMemoryStream bmp;
+      WriteBmp(bmp, picture);
+      bytes = bmp.Bytes();
+      Assets.Note(file, HasTransparency(picture) ? "transparency kept (stored as BMP)" : "stored as BMP");
+    }
     const uint8_t type = IsJpeg(bytes) ? 0 : 1;
     const std::string name =
         o.Find("name") ? Text(*o.Find("name"), o.Key("name")) : NameFromFile(FileStem(file), o.Key("file"));

@@ -3,6 +3,7 @@
 
 #include "gui/uBmpCodec.h"
 #include "gui/uJpegCodec.h"
+#include "gui/uPngCodec.h"
 #include "platform/uCp1252.h"
 
 #include <algorithm>
@@ -31,12 +32,17 @@ bool IsBmp(const std::vector<uint8_t>& bytes) {
 TDecodedPicture DecodeFile(const std::vector<uint8_t>& bytes, const std::string& key, const std::string& file,
                            bool bmpOnly) {
   const bool jpeg = !bmpOnly && IsJpeg(bytes);
-  if (!jpeg && !IsBmp(bytes))
-    Fail(key, Quoted(file) + (bmpOnly ? " is not a BMP picture" : " is not a JPEG or BMP picture"));
+  const bool png = !bmpOnly && IsPng(bytes);
+  if (!jpeg && !png && !IsBmp(bytes))
+    Fail(key, Quoted(file) + (bmpOnly ? " is not a BMP picture" : " is not a JPEG, PNG or BMP picture"));
   try {
-    return jpeg ? DecodeJpeg(bytes) : DecodeBmp(bytes);
+    return jpeg ? DecodeJpeg(bytes) : png ? DecodePng(bytes) : DecodeBmp(bytes);
   } catch (const kv::Exception& e) {
-    Fail(key, Quoted(file) + " is not a readable " + (jpeg ? "JPEG" : "BMP") + " picture: " + Reason(e));
+    Fail(key, Quoted(file) + " is not a readable " +
+                  (jpeg  ? "JPEG"
+                   : png ? "PNG"
+                         : "BMP") +
+                  " picture: " + Reason(e));
   }
 }
 
@@ -48,12 +54,45 @@ std::string Index(const std::string& key, std::size_t i) {
   return key + "[" + std::to_string(i) + "]";
 }
 
+namespace {
+
+// Letters to insert, delete, change or swap with a neighbour to turn a into b.
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+} // namespace
+
+std::string DidYouMean(const std::string& typed, const std::vector<std::string>& known) {
+  // A few letters off in a long name is a slip; in a short one it is another word.
+  const std::size_t allowed = std::min<std::size_t>(2, std::max<std::size_t>(1, typed.size() / 3));
+  const std::string lower = Lower(typed);
+  const std::string* best = nullptr;
+  std::size_t bestDistance = allowed + 1;
+  for (const std::string& name : known) {
+    const std::size_t distance = EditDistance(lower, Lower(name));
+    if (distance < bestDistance) best = &name, bestDistance = distance;
+  }
+  return best && *best != typed ? "; did you mean " + Quoted(*best) + "?" : std::string();
+}
+
 TObject::TObject(const json& j, std::string path, std::initializer_list<const char*> allowed)
     : J(j), Path(std::move(path)) {
   if (!j.is_object()) Fail(Path.empty() ? "(top level)" : Path, "must be an object");
   for (const char* key : allowed) Allowed.insert(key);
   for (const auto& item : j.items())
-    if (!Allowed.contains(item.key())) Fail(Key(item.key()), "unknown key");
+    if (!Allowed.contains(item.key()))
+      Fail(Key(item.key()), "unknown key" + DidYouMean(item.key(), {Allowed.begin(), Allowed.end()}));
 }
 
 const json* TObject::Find(const std::string& key) const {
@@ -83,6 +122,14 @@ std::vector<uint8_t> TAssets::Read(const json& v, const std::string& key, std::s
   if (!in && !in.eof()) Fail(key, "cannot read " + Quoted(relative));
   if (bytes.empty()) Fail(key, "file is empty: " + Quoted(relative));
   return bytes;
+}
+
+void TAssets::Warn(const std::string& key, const std::string& why) const {
+  if (Report) Report->Warnings.push_back(key + ": " + why);
+}
+
+void TAssets::Note(const std::string& file, const std::string& what) const {
+  if (Report) Report->Notes.push_back(file + ": " + what);
 }
 
 // The Windows-1252 form of a text, if it has one. The conversion turns characters without a form into '?':
@@ -176,7 +223,7 @@ std::string FileName(const std::string& relative) {
 // The decoder's reason without the prefix that names the format.
 std::string Reason(const std::exception& e) {
   std::string text = e.what();
-  for (const char* prefix : {"JPEG error: ", "Bitmap image is not valid: "})
+  for (const char* prefix : {"JPEG error: ", "Bitmap image is not valid: ", "PNG image is not valid: "})
     if (text.rfind(prefix, 0) == 0) return text.substr(std::char_traits<char>::length(prefix));
   return text;
 }
@@ -223,7 +270,9 @@ int32_t Command(const json& v, const std::string& key) {
   if (v.is_number_integer()) return static_cast<int32_t>(Integer(v, key, 1, 28));
   if (!v.is_string()) Fail(key, "must be a command name or number");
   const int32_t number = CommandNumber(v.get<std::string>());
-  if (number == 0) Fail(key, "unknown command " + Quoted(v.get<std::string>()));
+  if (number == 0)
+    Fail(key, "unknown command " + Quoted(v.get<std::string>()) +
+                  DidYouMean(v.get<std::string>(), CommandNames()));
   return number;
 }
 
@@ -286,7 +335,11 @@ void ReadActions(const json& v, const std::string& key, TActionItem& action, con
   Array(*scripts, scriptsKey);
   action.ClearScripts();
   for (std::size_t i = 0; i < scripts->size(); ++i) {
-    const TObject o((*scripts)[i], Index(scriptsKey, i), {"command", "parameters"});
+    const std::string itemKey = Index(scriptsKey, i);
+    if ((*scripts)[i].is_object() && (*scripts)[i].contains("caption"))
+      Fail(itemKey + ".caption", "an item has no caption of its own: the caption is the whole action's, "
+                                 "{\"caption\": ..., \"scripts\": [...]}");
+    const TObject o((*scripts)[i], itemKey, {"command", "parameters"});
     ReadScript(o, action.AddScript(), true, context);
   }
 }
@@ -296,6 +349,12 @@ int32_t CommandNumber(const std::string& name) {
   for (const auto& command : manifest::kCommands)
     if (name == command.Name) return command.Number;
   return 0;
+}
+
+std::vector<std::string> CommandNames() {
+  std::vector<std::string> names;
+  for (const auto& command : manifest::kCommands) names.emplace_back(command.Name);
+  return names;
 }
 
 } // namespace kvtools

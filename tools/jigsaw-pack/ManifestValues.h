@@ -31,6 +31,10 @@ std::string Quoted(const std::string& text);
 // "key[i]"
 std::string Index(const std::string& key, std::size_t i);
 
+// '; did you mean "NAME"?' for the known name closest to a mistyped one, when it is close enough to be what
+// was meant (a few letters off, letter case aside); otherwise empty.
+std::string DidYouMean(const std::string& typed, const std::vector<std::string>& known);
+
 // One JSON object of the manifest. Keys outside the allowed set are errors, so that a misspelt key is caught
 // instead of silently giving a default.
 class TObject {
@@ -61,18 +65,24 @@ const json& Array(const json& v, const std::string& key);
 // "#RRGGBB" or "system:N" as a platform colour ($00BBGGRR, or $FF0000nn for system colour n).
 kv::TColor Colour(const json& v, const std::string& key);
 
-// The files a manifest names, relative to its folder.
+// The files a manifest names, relative to its folder, and what the reader tells the author about them.
 class TAssets {
 public:
-  TAssets(std::filesystem::path folder, std::vector<std::string>* files)
-      : Folder(std::move(folder)), Files(files) {}
+  TAssets(std::filesystem::path folder, std::vector<std::string>* files, TManifestReport* report = nullptr)
+      : Folder(std::move(folder)), Files(files), Report(report) {}
 
   // The bytes of the file a manifest path names, and the path as written.
   std::vector<uint8_t> Read(const json& v, const std::string& key, std::string* written = nullptr) const;
 
+  // A key that is taken but does nothing where it stands.
+  void Warn(const std::string& key, const std::string& why) const;
+  // What was done to a file on its way into the package.
+  void Note(const std::string& file, const std::string& what) const;
+
 private:
   std::filesystem::path Folder;
   std::vector<std::string>* Files;
+  TManifestReport* Report;
 };
 
 std::string Lower(std::string text);
@@ -91,8 +101,8 @@ struct TContext {
 
 bool IsJpeg(const std::vector<uint8_t>& bytes);
 bool IsBmp(const std::vector<uint8_t>& bytes);
-// A picture file (JPEG or BMP, or only BMP) decoded whole, so that a damaged one is refused here rather than
-// shown half by the player; key and file name the fault.
+// A picture file (JPEG, BMP or PNG, or only BMP) decoded whole, so that a damaged one is refused here rather
+// than shown half by the player; key and file name the fault.
 kv::TDecodedPicture DecodeFile(const std::vector<uint8_t>& bytes, const std::string& key,
                                const std::string& file, bool bmpOnly);
 

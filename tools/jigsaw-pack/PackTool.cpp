@@ -3,9 +3,11 @@
 #include "CutPreview.h"
 #include "FileJson.h"
 #include "Manifest.h"
+#include "ManifestValues.h"
 #include "PackageJson.h"
 #include "PackageSource.h"
 #include "PackageSummary.h"
+#include "PictureChoice.h"
 #include "PlayRender.h"
 #include "PngWriter.h"
 #include "TerminalProgress.h"
@@ -42,10 +44,19 @@ constexpr const char* kUsage =
     "usage: jigsaw-pack info [--json] PACKAGE\n"
     "       jigsaw-pack create MANIFEST.json -o GAME.kvj [--skin-mode STYLE]\n"
     "       jigsaw-pack export PACKAGE -o GAME [--player PATH] [--picture FILE.jpg|FILE.bmp ...]\n"
-    "       jigsaw-pack cut PACKAGE --picture ID --difficulty D [--gap PIXELS] -o OUT.jpg|OUT.png\n"
-    "       jigsaw-pack play PACKAGE --picture ID --difficulty D [--solve] [--seed N] -o OUT.png|OUT.jpg\n"
+    "       jigsaw-pack cut PACKAGE --picture PICTURE --difficulty D [--gap PIXELS] -o OUT.jpg|OUT.png\n"
+    "       jigsaw-pack play PACKAGE --picture PICTURE --difficulty D [--solve] [--seed N] -o "
+    "OUT.png|OUT.jpg\n"
     "       jigsaw-pack jsw --json FILE.jsw\n"
-    "       jigsaw-pack scores --json FILE\n";
+    "       jigsaw-pack scores --json FILE\n"
+    "PICTURE: its place among the playable pictures from 1 (2), its stored id (id:17) or its name\n"
+    "(Lake, or name:2020 for a name that is a number)\n";
+
+constexpr const char* kNotAPicture =
+    "jigsaw-pack: --picture: give the picture's place (1, 2, ...), id:ID or its name, not: ";
+
+// The subcommands, for a suggestion when one is mistyped.
+const std::vector<std::string> kCommands = {"info", "create", "export", "cut", "play", "jsw", "scores"};
 
 std::string FormatName(const kv::TExtJigsawImage& image) {
   switch (image.ImgFormat) {
@@ -206,6 +217,12 @@ std::optional<int64_t> Number(const std::string& text) {
   return value;
 }
 
+// "GAME.kvj: 123456 bytes (replaced the file there)"
+std::string Written(const std::string& output, int64_t size, bool replaced) {
+  return (output == kStandardOutput ? std::string("standard output") : output) + ": " + std::to_string(size) +
+         " bytes" + (replaced ? " (replaced the file there)" : "");
+}
+
 // The game shows its pages from beside its package: the manifest's pages folder goes there under its own
 // name.
 int CopyPagesBesidePackage(const std::filesystem::path& pages, const std::string& output, std::ostream& err) {
@@ -225,9 +242,22 @@ int CopyPagesBesidePackage(const std::filesystem::path& pages, const std::string
   return 0;
 }
 
+// "3 pictures, 1 wallpaper, 2 sounds"; played: the pictures a game plays instead of the package's own.
+std::string Contents(const kv::TJigsawProject2& project, std::optional<std::size_t> played = std::nullopt) {
+  std::size_t pictures = 0, wallpapers = 0;
+  for (const auto& picture : project.Pictures) ++(kv::IsPictureId(picture->ID) ? pictures : wallpapers);
+  if (played) pictures = *played;
+  auto count = [](std::size_t n, const std::string& what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+  };
+  return count(pictures, "picture") + (wallpapers ? ", " + count(wallpapers, "wallpaper") : "") + ", " +
+         count(project.Sounds.size(), "sound");
+}
+
 // A package from a game author's manifest. Nothing is written unless the whole manifest is good and the
 // package is complete. --skin-mode gives the same game another window style.
-int Create(const std::vector<std::string>& args, const kv::TPackageServices& services, std::ostream& err) {
+int Create(const std::vector<std::string>& args, const kv::TPackageServices& services, std::ostream& out,
+           std::ostream& err) {
   std::string manifest, output;
   std::optional<std::string> skinModeOption;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -254,22 +284,36 @@ int Create(const std::vector<std::string>& args, const kv::TPackageServices& ser
       return 2;
     }
   }
+  TManifestReport report;
+  if (skinMode && !IsKnownWindowStyle(*skinMode))
+    report.Warnings.push_back("--skin-mode: " + *skinModeOption +
+                              " is no window style the player knows: the game has an ordinary window");
   TTerminalProgress progress(err, IsTerminal(err));
   kv::TJigsawProject2 project(services);
   std::vector<std::string> inputs;
   std::filesystem::path pages;
   try {
     progress.Step("Reading pictures");
-    pages = LoadManifest(manifest, project, &inputs,
-                         [&progress](int32_t done, int32_t total) { progress(done, total); });
+    pages = LoadManifest(
+        manifest, project, &inputs, [&progress](int32_t done, int32_t total) { progress(done, total); },
+        &report);
     if (skinMode) project.SkinMode = static_cast<int16_t>(*skinMode);
   } catch (const std::exception& e) {
     progress.End();
     err << "jigsaw-pack: " << manifest << ": " << e.what() << '\n';
     return 1;
   }
-  if (std::ostringstream refusal; OutputIsAnInput(output, inputs, refusal)) {
+  // Warnings as soon as the manifest is read, once the progress line is out of the way.
+  auto warn = [&, told = false]() mutable {
     progress.End();
+    if (told) return;
+    told = true;
+    for (const std::string& warning : report.Warnings)
+      err << "jigsaw-pack: warning: " << (warning.starts_with("--") ? "" : manifest + ": ") << warning
+          << '\n';
+  };
+  if (std::ostringstream refusal; OutputIsAnInput(output, inputs, refusal)) {
+    warn();
     err << refusal.str();
     return 1;
   }
@@ -282,19 +326,23 @@ int Create(const std::vector<std::string>& args, const kv::TPackageServices& ser
     progress.Step("Writing the package");
     project.SaveToStream(package);
   } catch (const std::exception& e) {
-    progress.End();
+    warn();
     // Cutting and drawing the pictures (thumbnail, prepared games) fails for what the manifest names.
     err << "jigsaw-pack: " << manifest << ": " << ToolMessage(e) << '\n';
     return 1;
   }
+  warn();
+  const bool replaced = output != kStandardOutput && kv::FileExists(output);
   try {
     kv::WriteFileAtomically(output, package.Bytes());
   } catch (const std::exception& e) {
-    progress.End();
     ReportWriteError(err, output, e);
     return 1;
   }
-  return CopyPagesBesidePackage(pages, output, err);
+  const int status = CopyPagesBesidePackage(pages, output, err);
+  for (const std::string& note : report.Notes) out << note << '\n';
+  out << Written(output, package.Size(), replaced) << ", " << Contents(project) << '\n';
+  return status;
 }
 
 // A picture as PNG when the name ends in .png, else as JPEG.
@@ -333,10 +381,10 @@ int Cut(const std::vector<std::string>& args, const kv::TPackageServices& servic
     err << kUsage;
     return 2;
   }
-  const std::optional<int64_t> id = Number(picture);
+  const std::optional<TPictureChoice> choice = ParsePictureChoice(picture);
   const std::optional<int64_t> level = Number(difficulty);
-  if (!id || *id < 0 || *id > UINT32_MAX) {
-    err << "jigsaw-pack: --picture: not a picture id: " << picture << '\n';
+  if (!choice) {
+    err << kNotAPicture << picture << '\n';
     return 2;
   }
   if (!level || *level < 0 || *level > 5) {
@@ -359,8 +407,8 @@ int Cut(const std::vector<std::string>& args, const kv::TPackageServices& servic
   try {
     CutPreviewInfo info;
     const kv::TBitmap32 preview =
-        RenderCutPreview(loaded.Project, static_cast<uint32_t>(*id), static_cast<uint8_t>(*level),
-                         static_cast<int32_t>(*gap), &info);
+        RenderCutPreview(loaded.Project, ChosenPictureId(loaded.Project, *choice, true),
+                         static_cast<uint8_t>(*level), static_cast<int32_t>(*gap), &info);
     try {
       WritePicture(preview, output);
     } catch (const std::exception& e) {
@@ -403,11 +451,11 @@ int Play(const std::vector<std::string>& args, const kv::TPackageServices& servi
     err << kUsage;
     return 2;
   }
-  const std::optional<int64_t> id = Number(picture);
+  const std::optional<TPictureChoice> choice = ParsePictureChoice(picture);
   const std::optional<int64_t> level = Number(difficulty);
   const std::optional<int64_t> seedValue = seed.empty() ? std::optional<int64_t>(1) : Number(seed);
-  if (!id || *id < 1 || *id > 65535) {
-    err << "jigsaw-pack: --picture: not a picture id: " << picture << '\n';
+  if (!choice) {
+    err << kNotAPicture << picture << '\n';
     return 2;
   }
   if (!level || *level < 0 || *level > 5) {
@@ -428,7 +476,7 @@ int Play(const std::vector<std::string>& args, const kv::TPackageServices& servi
   }
   try {
     PlayOptions options;
-    options.PictureId = static_cast<uint32_t>(*id);
+    options.PictureId = ChosenPictureId(loaded.Project, *choice, false);
     options.Difficulty = static_cast<uint8_t>(*level);
     options.Solve = solve;
     options.Seed = static_cast<uint64_t>(*seedValue);
@@ -450,10 +498,23 @@ int Play(const std::vector<std::string>& args, const kv::TPackageServices& servi
   return 0;
 }
 
-// The player a game is made from when none is named: the program jigsaw beside this one.
-std::string DefaultPlayerPath() {
-  const std::filesystem::path self = kv::TGameDataLocator::OwnExecutablePath();
-  return (self.parent_path() / "jigsaw").string();
+// Where the player a game is made from may be when none is named: the program jigsaw beside this one (as
+// installed), and in the build folder when this program runs from its place in the build
+// (BUILD/tools/jigsaw-pack/jigsaw-pack beside BUILD/jigsaw).
+std::vector<std::string> PlayerPlaces() {
+  const std::filesystem::path folder =
+      std::filesystem::path(kv::TGameDataLocator::OwnExecutablePath()).parent_path();
+  std::vector<std::string> places = {(folder / "jigsaw").string()};
+  if (folder.filename() == "jigsaw-pack" && folder.parent_path().filename() == "tools")
+    places.push_back((folder.parent_path().parent_path() / "jigsaw").string());
+  return places;
+}
+
+// The first of the places that holds a file, or nothing.
+std::optional<std::string> FoundPlayer(const std::vector<std::string>& places) {
+  for (const std::string& place : places)
+    if (kv::FileExists(place)) return place;
+  return std::nullopt;
 }
 
 // The page folders the package names, from beside it to beside the game. A folder that is not there leaves
@@ -517,9 +578,11 @@ int Export(const std::vector<std::string>& args, const kv::TPackageServices& ser
     return 2;
   }
 
+  const std::vector<std::string> places = PlayerPlaces();
+  const std::optional<std::string> found = playerOption.empty() ? FoundPlayer(places) : playerOption;
   std::vector<std::string> inputs = pictures;
   inputs.push_back(package);
-  inputs.push_back(playerOption.empty() ? DefaultPlayerPath() : playerOption);
+  if (found) inputs.push_back(*found);
   if (OutputIsAnInput(output, inputs, err)) return 1;
   LoadedPackage source(services);
   try {
@@ -529,14 +592,16 @@ int Export(const std::vector<std::string>& args, const kv::TPackageServices& ser
     return 1;
   }
 
-  // The player: as named, else beside this program, else the player part of the game given as PACKAGE.
-  std::string playerName = playerOption.empty() ? DefaultPlayerPath() : playerOption;
+  // The player: as named, else beside this program or in its build folder, else the player part of the
+  // game given as PACKAGE.
+  std::string playerName = found.value_or(std::string());
   std::vector<uint8_t> player;
   try {
-    if (playerOption.empty() && !kv::FileExists(playerName)) {
+    if (!found) {
       if (!source.Appended()) {
-        err << "jigsaw-pack: no player to make the game from: " << playerName
-            << " does not exist; name the player program with --player PATH\n";
+        err << "jigsaw-pack: no player to make the game from: looked for ";
+        for (std::size_t i = 0; i < places.size(); ++i) err << (i ? " and " : "") << places[i];
+        err << ", found nothing there; name the player program with --player PATH\n";
         return 1;
       }
       playerName = "the player part of " + package;
@@ -557,6 +622,7 @@ int Export(const std::vector<std::string>& args, const kv::TPackageServices& ser
 
   kv::TMemoryStream extra;
   int32_t extraCount = 0;
+  std::optional<std::size_t> played; // the playable pictures the new extra pictures bring
   try {
     if (!pictures.empty()) {
       kv::TExtJigsawImages images;
@@ -565,6 +631,7 @@ int Export(const std::vector<std::string>& args, const kv::TPackageServices& ser
         if (kept.ImgType == kv::TExtJigsawImageType::itWallpaper) images.Add() = kept;
       }
       const kv::TExtJigsawImages added = kv::ExtraPicturesFromFiles(source.Project, pictures);
+      played = static_cast<std::size_t>(added.Count());
       for (int32_t i = 0; i < added.Count(); ++i) images.Add() = added[static_cast<std::size_t>(i)];
       extra = kv::MakeExtraStream(images);
       extraCount = images.Count();
@@ -582,9 +649,11 @@ int Export(const std::vector<std::string>& args, const kv::TPackageServices& ser
 
   try {
     const std::vector<uint8_t> game = kv::AssembleGame(player, source.Package, extra);
+    const bool replaced = output != kStandardOutput && kv::FileExists(output);
     kv::WriteGameImage(output, game);
-    out << output << ": " << game.size() << " bytes: player of " << player.size() << " bytes (" << playerName
-        << "), package of " << source.Package.Size() << " bytes";
+    out << Written(output, static_cast<int64_t>(game.size()), replaced) << ", "
+        << Contents(source.Project, played) << "; player " << playerName << " (" << player.size()
+        << " bytes), package of " << source.Package.Size() << " bytes";
     if (extra.Empty())
       out << ", no extra pictures\n";
     else
@@ -604,11 +673,13 @@ int RunCommand(const std::vector<std::string>& args, const kv::TPackageServices&
                std::ostream& err) {
   try {
     if (args[0] == "info") return Info(args, services, out, err);
-    if (args[0] == "create") return Create(args, services, err);
+    if (args[0] == "create") return Create(args, services, out, err);
     if (args[0] == "export") return Export(args, services, out, err);
     if (args[0] == "cut") return Cut(args, services, out, err);
     if (args[0] == "play") return Play(args, services, out, err);
     if (args[0] == "jsw" || args[0] == "scores") return DumpFile(args, out, err);
+    if (const std::string suggestion = manifest::DidYouMean(args[0], kCommands); !suggestion.empty())
+      err << "jigsaw-pack: " << args[0] << ": unknown command" << suggestion << '\n';
     err << kUsage;
     return 2;
   } catch (const std::exception& e) {
