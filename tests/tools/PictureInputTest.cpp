@@ -282,3 +282,19 @@ TEST(PictureInput, APngBannerIsStoredAsABitmapWithItsTransparency) {
   EXPECT_EQ(stored.Pixels[3 * 20 + 2] >> 24, 0u);
   EXPECT_EQ(stored.Pixels[3 * 20 + 15], 0xFFFF0000u);
 }
+
+// Theme pictures and animation bitmaps keep every pixel: a PNG's transparency is kept, which create says.
+TEST(PictureInput, PngThemePicturesAndAnimationBitmapsKeepTheirTransparency) {
+  const std::string picture = R"({"title": "T", "pictures": [{"file": "photo.jpg"}], )";
+  const std::string cases[] = {
+      picture + R"("theme": [{"name": "button", "split": "nineSlice", "file": "logo.png", "border": 3}]})",
+      picture + R"("animations": {"splash": {"width": 20, "height": 10, "items": [
+                     {"type": "bitmap", "id": 1, "file": "logo.png"}, {"type": "showFrame"}]}}})",
+  };
+  for (const std::string& manifest : cases) {
+    const auto created =
+        Create(manifest, {{"photo.jpg", kvtest::MakeJpeg(32, 32)}, {"logo.png", HalfClearPng(20, 10)}});
+    ASSERT_EQ(created->Run.Status, 0) << created->Run.Err;
+    EXPECT_EQ(created->Run.Out.rfind("logo.png: transparency kept\n", 0), 0u) << created->Run.Out;
+  }
+}

@@ -67,11 +67,9 @@ private:
   void ReadBitmap(const TObject& o) {
     auto item = std::make_unique<TKVBGVBitmapItem>();
     item->ObjectID = ObjectId(o);
-    std::string file;
-    const std::vector<uint8_t> bytes = Assets.Read(o.Need("file"), o.Key("file"), &file);
-    TDecodedPicture picture = DecodeFile(bytes, o.Key("file"), file, false);
+    TDecodedPicture picture = Assets.ReadPicture(o.Need("file"), o.Key("file"));
     if (picture.Width > TKVBGVAnimation::MaxPictureSide || picture.Height > TKVBGVAnimation::MaxPictureSide)
-      Fail(o.Key("file"), Quoted(file) + " is larger than 4096 x 4096");
+      Fail(o.Key("file"), Quoted(o.Need("file").get<std::string>()) + " is larger than 4096 x 4096");
     item->Picture.Assign(std::move(picture));
     A.Items.push_back(std::move(item));
   }

@@ -140,9 +140,7 @@ void ReadTheme(const json& v, const TAssets& assets, TJigsawProject2& p) {
     if (!names.insert(Lower(item.SkinName)).second)
       Fail(o.Key("name"), Quoted(item.SkinName) + " is already the name of another theme picture");
     item.SplitType = SplitType(o.Need("split"), o.Key("split"));
-    std::string file;
-    const std::vector<uint8_t> bytes = assets.Read(o.Need("file"), o.Key("file"), &file);
-    item.Bitmap().Assign(DecodeFile(bytes, o.Key("file"), file, false));
+    item.Bitmap().Assign(assets.ReadPicture(o.Need("file"), o.Key("file")));
     auto field = [&](const char* key, int32_t fallback) {
       const json* value = o.Find(key);
       return value ? static_cast<int32_t>(Integer(*value, o.Key(key), 0, 65535)) : fallback;
@@ -204,11 +202,8 @@ public:
 
       std::array<TDecodedPicture, 3> pictures;
       const char* states[] = {"normal", "hot", "pressed"};
-      for (std::size_t s = 0; s < 3; ++s) {
-        std::string file;
-        const std::vector<uint8_t> bytes = Assets.Read(o.Need(states[s]), o.Key(states[s]), &file);
-        pictures[s] = DecodeFile(bytes, o.Key(states[s]), file, false);
-      }
+      for (std::size_t s = 0; s < 3; ++s)
+        pictures[s] = Assets.ReadPicture(o.Need(states[s]), o.Key(states[s]));
       const TRectangle r = ReadRectangle(o, false, kMaxButtonSize, {pictures[0].Width, pictures[0].Height});
       if (r.Width > kMaxButtonSize || r.Height > kMaxButtonSize)
         Fail(o.Key("normal"), "the picture (" + std::to_string(r.Width) + "x" + std::to_string(r.Height) +

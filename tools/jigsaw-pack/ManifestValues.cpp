@@ -124,6 +124,14 @@ std::vector<uint8_t> TAssets::Read(const json& v, const std::string& key, std::s
   return bytes;
 }
 
+TDecodedPicture TAssets::ReadPicture(const json& v, const std::string& key) const {
+  std::string file;
+  const std::vector<uint8_t> bytes = Read(v, key, &file);
+  TDecodedPicture picture = DecodeFile(bytes, key, file, false);
+  if (IsPng(bytes) && HasTransparency(picture)) Note(file, "transparency kept");
+  return picture;
+}
+
 void TAssets::Warn(const std::string& key, const std::string& why) const {
   if (Report) Report->Warnings.push_back(key + ": " + why);
 }

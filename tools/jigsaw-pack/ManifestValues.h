@@ -74,6 +74,10 @@ public:
   // The bytes of the file a manifest path names, and the path as written.
   std::vector<uint8_t> Read(const json& v, const std::string& key, std::string* written = nullptr) const;
 
+  // The picture a manifest path names, decoded whole (DecodeFile, JPEG, PNG or BMP), for a part of the
+  // package that keeps every pixel: a PNG's transparency kept is noted.
+  kv::TDecodedPicture ReadPicture(const json& v, const std::string& key) const;
+
   // A key that is taken but does nothing where it stands.
   void Warn(const std::string& key, const std::string& why) const;
   // What was done to a file on its way into the package.
