@@ -130,6 +130,14 @@ TEST(AuthorMessages, KeysThatDoNothingAreWarningsAndThePackageIsWritten) {
       {R"("pictures": [{"file": "lake.jpg", "background": "#000000"}])",
        {},
        {"pictures[0].background: \"lake.jpg\" is not a PNG picture"}},
+      {R"("settings": {"boardArea": {"width": 800, "height": 600}})",
+       {},
+       {"game.json: settings.boardArea: the window style 0 takes no playing-area size (only 15, 20 and 49 "
+        "do)\n"}},
+      {R"("settings": {"skinMode": 20, "boardArea": {"width": 800, "height": 600}})",
+       {"--skin-mode", "50"},
+       {"game.json: settings.boardArea: the window style 50 takes no playing-area size"}},
+      {R"("settings": {"skinMode": 49, "boardArea": {"width": 800, "height": 600}})", {}, {}},
       {R"("quitText": "Leave?", "author": "Me", "settings": {"skinMode": 20})", {}, {}},
       {R"("language": ["quit=Leave?"])", {"--skin-mode", "49"}, {}},
   };

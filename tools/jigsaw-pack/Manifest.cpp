@@ -396,12 +396,8 @@ private:
     if (P.NumPiecesMax < P.NumPiecesMin)
       Fail(o.Key("numPiecesMax"), "must not be below numPiecesMin (" + std::to_string(P.NumPiecesMin) + ")");
     flag("embedPreparedGame", P.EmbedPreparedGame);
-    if (const json* mode = o.Find("skinMode")) {
+    if (const json* mode = o.Find("skinMode"))
       P.SkinMode = static_cast<int16_t>(Integer(*mode, o.Key("skinMode"), -32768, 32767));
-      if (!IsKnownWindowStyle(P.SkinMode))
-        Assets.Warn(o.Key("skinMode"), std::to_string(P.SkinMode) + " is no window style the player knows (" +
-                                           kWindowStyles + "): the game has an ordinary window");
-    }
     if (const json* area = o.Find("boardArea")) {
       const TObject a(*area, o.Key("boardArea"), {"width", "height"});
       P.BoardArea[2] = static_cast<int32_t>(Integer(a.Need("width"), a.Key("width"), 1, 65535));
@@ -638,10 +634,17 @@ private:
 
 } // namespace
 
-bool IsKnownWindowStyle(int64_t style) {
-  for (const int known : kKnownWindowStyles)
-    if (style == known) return true;
-  return false;
+void CheckWindowStyle(const TJigsawProject2& project, const std::string& styleKey, TManifestReport& report) {
+  const int16_t style = project.SkinMode;
+  if (std::find(std::begin(kKnownWindowStyles), std::end(kKnownWindowStyles), style) ==
+      std::end(kKnownWindowStyles))
+    report.Warnings.push_back(styleKey + ": " + std::to_string(style) +
+                              " is no window style the player knows (" + kWindowStyles +
+                              "): the game has an ordinary window");
+  // Only these styles take the playing area's size from the package.
+  if (project.BoardArea[2] > 0 && style != 15 && style != 20 && style != 49)
+    report.Warnings.push_back("settings.boardArea: the window style " + std::to_string(style) +
+                              " takes no playing-area size (only 15, 20 and 49 do)");
 }
 
 fs::path LoadManifest(const std::string& fileName, TJigsawProject2& project, std::vector<std::string>* files,

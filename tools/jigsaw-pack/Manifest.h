@@ -43,8 +43,10 @@ std::filesystem::path LoadManifest(const std::string& fileName, kv::TJigsawProje
                                    const std::function<void(int32_t done, int32_t total)>& onPicture = {},
                                    TManifestReport* report = nullptr);
 
-// The window styles the player lays its window out for; any other value gives an ordinary window.
-bool IsKnownWindowStyle(int64_t style);
+// Warnings for the window style the package ends with: one the player does not know (it then gives an
+// ordinary window), and a board area in a style that takes none. styleKey names where the style came from.
+void CheckWindowStyle(const kv::TJigsawProject2& project, const std::string& styleKey,
+                      TManifestReport& report);
 
 // The command numbers of the game's main window by their manifest names ("newGame" -> 15); 0 when unknown.
 int32_t CommandNumber(const std::string& name);

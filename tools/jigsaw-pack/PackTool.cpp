@@ -285,9 +285,6 @@ int Create(const std::vector<std::string>& args, const kv::TPackageServices& ser
     }
   }
   TManifestReport report;
-  if (skinMode && !IsKnownWindowStyle(*skinMode))
-    report.Warnings.push_back("--skin-mode: " + *skinModeOption +
-                              " is no window style the player knows: the game has an ordinary window");
   TTerminalProgress progress(err, IsTerminal(err));
   kv::TJigsawProject2 project(services);
   std::vector<std::string> inputs;
@@ -298,6 +295,7 @@ int Create(const std::vector<std::string>& args, const kv::TPackageServices& ser
         manifest, project, &inputs, [&progress](int32_t done, int32_t total) { progress(done, total); },
         &report);
     if (skinMode) project.SkinMode = static_cast<int16_t>(*skinMode);
+    CheckWindowStyle(project, skinMode ? "--skin-mode" : "settings.skinMode", report);
   } catch (const std::exception& e) {
     progress.End();
     err << "jigsaw-pack: " << manifest << ": " << e.what() << '\n';
