@@ -21,11 +21,11 @@ int Channels(uint8_t colourType) {
 }
 
 // Samples that use the whole range of the depth and differ from pixel to pixel and channel to channel.
-std::vector<uint16_t> Samples(const TPngSpec& spec, uint32_t paletteSize = 0) {
-  const uint32_t max = paletteSize ? paletteSize - 1 : (1u << spec.Depth) - 1;
+std::vector<uint16_t> Samples(const TPngLayout& layout, uint32_t paletteSize = 0) {
+  const uint32_t max = paletteSize ? paletteSize - 1 : (1u << layout.Depth) - 1;
   std::vector<uint16_t> samples;
-  std::mt19937 random(spec.Width * 131 + spec.Depth * 7 + spec.ColourType);
-  const std::size_t count = std::size_t{spec.Width} * spec.Height * Channels(spec.ColourType);
+  std::mt19937 random(layout.Width * 131 + layout.Depth * 7 + layout.ColourType);
+  const std::size_t count = std::size_t{layout.Width} * layout.Height * Channels(layout.ColourType);
   for (std::size_t i = 0; i < count; ++i) samples.push_back(static_cast<uint16_t>(random() % (max + 1)));
   return samples;
 }
@@ -35,21 +35,21 @@ uint32_t Level(uint32_t v, int depth) {
 }
 
 // What each pixel must decode to, worked out from the samples apart from the reader.
-std::vector<uint32_t> Expected(const TPngSpec& spec, const std::vector<uint16_t>& samples) {
+std::vector<uint32_t> Expected(const TPngLayout& layout, const std::vector<uint16_t>& samples) {
   std::vector<uint32_t> pixels;
-  const int n = Channels(spec.ColourType);
+  const int n = Channels(layout.ColourType);
   for (std::size_t p = 0; p < samples.size() / n; ++p) {
     const uint16_t* s = &samples[p * n];
     uint32_t r = 0, g = 0, b = 0, a = 255;
-    if (spec.ColourType == 3) {
-      r = spec.Palette[s[0] * 3], g = spec.Palette[s[0] * 3 + 1], b = spec.Palette[s[0] * 3 + 2];
-      if (s[0] < spec.Transparency.size()) a = spec.Transparency[s[0]];
+    if (layout.ColourType == 3) {
+      r = layout.Palette[s[0] * 3], g = layout.Palette[s[0] * 3 + 1], b = layout.Palette[s[0] * 3 + 2];
+      if (s[0] < layout.Transparency.size()) a = layout.Transparency[s[0]];
     } else if (n <= 2) {
-      r = g = b = Level(s[0], spec.Depth);
-      if (n == 2) a = Level(s[1], spec.Depth);
+      r = g = b = Level(s[0], layout.Depth);
+      if (n == 2) a = Level(s[1], layout.Depth);
     } else {
-      r = Level(s[0], spec.Depth), g = Level(s[1], spec.Depth), b = Level(s[2], spec.Depth);
-      if (n == 4) a = Level(s[3], spec.Depth);
+      r = Level(s[0], layout.Depth), g = Level(s[1], layout.Depth), b = Level(s[2], layout.Depth);
+      if (n == 4) a = Level(s[3], layout.Depth);
     }
     pixels.push_back(a << 24 | r << 16 | g << 8 | b);
   }
@@ -90,23 +90,24 @@ TEST(PngCodecTest, EveryColourTypeDepthFilterAndInterlacing) {
         for (const bool interlaced : {false, true})
           // 1 x 1 leaves six of the seven passes empty; 13 x 11 gives every pass odd rows and columns.
           for (const auto& [width, height] : {std::pair<uint32_t, uint32_t>{1, 1}, {13, 11}, {3, 9}}) {
-            TPngSpec spec;
-            spec.Width = width, spec.Height = height, spec.Depth = depth, spec.ColourType = colourType;
-            spec.Interlaced = interlaced, spec.Filter = filter, spec.ImageChunks = 3;
+            TPngLayout layout;
+            layout.Width = width, layout.Height = height, layout.Depth = depth,
+            layout.ColourType = colourType;
+            layout.Interlaced = interlaced, layout.Filter = filter, layout.ImageChunks = 3;
             const uint32_t entries = colourType == 3 ? std::min(1u << depth, 200u) : 0;
             if (entries) {
-              spec.Palette = Palette(entries);
-              spec.Transparency = {0, 128, 255, 7};
-              spec.Transparency.resize(std::min<std::size_t>(4, entries));
+              layout.Palette = Palette(entries);
+              layout.Transparency = {0, 128, 255, 7};
+              layout.Transparency.resize(std::min<std::size_t>(4, entries));
             }
-            const std::vector<uint16_t> samples = Samples(spec, entries);
+            const std::vector<uint16_t> samples = Samples(layout, entries);
             SCOPED_TRACE("colour type " + std::to_string(colourType) + ", depth " + std::to_string(depth) +
                          ", filter " + std::to_string(filter) + (interlaced ? ", interlaced " : ", ") +
                          std::to_string(width) + " x " + std::to_string(height));
-            const TDecodedPicture picture = DecodePng(MakePng(spec, samples));
+            const TDecodedPicture picture = DecodePng(MakePng(layout, samples));
             EXPECT_EQ(picture.Width, static_cast<int32_t>(width));
             EXPECT_EQ(picture.Height, static_cast<int32_t>(height));
-            EXPECT_EQ(picture.Pixels, Expected(spec, samples));
+            EXPECT_EQ(picture.Pixels, Expected(layout, samples));
           }
 }
 
@@ -121,9 +122,9 @@ TEST(PngCodecTest, SamplesBecomeEightBitLevels) {
                          {4, 7, 0x77},       {4, 15, 0xFF},      {8, 0x80, 0x80},
                          {16, 0x8000, 0x80}, {16, 0xFFFF, 0xFF}, {16, 0x00FF, 0x01}};
   for (const TCase& c : cases) {
-    TPngSpec spec;
-    spec.Depth = c.Depth, spec.ColourType = 0;
-    const TDecodedPicture picture = DecodePng(MakePng(spec, {c.Sample}));
+    TPngLayout layout;
+    layout.Depth = c.Depth, layout.ColourType = 0;
+    const TDecodedPicture picture = DecodePng(MakePng(layout, {c.Sample}));
     EXPECT_EQ(picture.Pixels.at(0), 0xFF000000u | c.Level << 16 | c.Level << 8 | c.Level)
         << int{c.Depth} << " bits, sample " << c.Sample;
   }
@@ -145,9 +146,9 @@ TEST(PngCodecTest, TransparentColourOfGreyAndRgbPictures) {
       {2, 16, {1, 0, 2, 0, 3, 0}, {0x100, 0x200, 0x300, 0x100, 0x200, 0x301}, {true, false}},
   };
   for (const TCase& c : cases) {
-    TPngSpec spec;
-    spec.Width = 2, spec.ColourType = c.ColourType, spec.Depth = c.Depth, spec.Transparency = c.Key;
-    const TDecodedPicture picture = DecodePng(MakePng(spec, c.Samples));
+    TPngLayout layout;
+    layout.Width = 2, layout.ColourType = c.ColourType, layout.Depth = c.Depth, layout.Transparency = c.Key;
+    const TDecodedPicture picture = DecodePng(MakePng(layout, c.Samples));
     for (std::size_t i = 0; i < c.Transparent.size(); ++i)
       EXPECT_EQ(picture.Pixels.at(i) >> 24, c.Transparent[i] ? 0u : 255u)
           << "colour type " << int{c.ColourType} << ", depth " << int{c.Depth} << ", pixel " << i;
@@ -156,9 +157,9 @@ TEST(PngCodecTest, TransparentColourOfGreyAndRgbPictures) {
 }
 
 TEST(PngCodecTest, SizeFromTheHeaderAlone) {
-  TPngSpec spec;
-  spec.Width = 4000, spec.Height = 3;
-  const std::vector<uint8_t> file = Join({kSignature, PngChunk("IHDR", PngHeader(spec))});
+  TPngLayout layout;
+  layout.Width = 4000, layout.Height = 3;
+  const std::vector<uint8_t> file = Join({kSignature, PngChunk("IHDR", PngHeader(layout))});
   const TImageInfo info = ReadPngSize(file);
   EXPECT_EQ(info.Width, 4000);
   EXPECT_EQ(info.Height, 3);
@@ -167,23 +168,23 @@ TEST(PngCodecTest, SizeFromTheHeaderAlone) {
 }
 
 TEST(PngCodecTest, DamagedFilesAreRefusedWithTheirReason) {
-  TPngSpec rgb;
+  TPngLayout rgb;
   rgb.Width = 2, rgb.Height = 2, rgb.ColourType = 2;
   const std::vector<uint16_t> rgbSamples(12, 100);
   const std::vector<uint8_t> header = PngChunk("IHDR", PngHeader(rgb));
   const std::vector<uint8_t> rows = PngRows(rgb, rgbSamples);
   const std::vector<uint8_t> data = PngChunk("IDAT", Deflate(rows));
   const std::vector<uint8_t> end = PngChunk("IEND", {});
-  auto withHeader = [](TPngSpec spec) { return PngChunk("IHDR", PngHeader(spec)); };
-  TPngSpec palette = rgb;
+  auto withHeader = [](TPngLayout layout) { return PngChunk("IHDR", PngHeader(layout)); };
+  TPngLayout palette = rgb;
   palette.ColourType = 3;
-  TPngSpec huge = rgb;
+  TPngLayout huge = rgb;
   huge.Width = 20000, huge.Height = 20000;
-  TPngSpec tall = rgb;
+  TPngLayout tall = rgb;
   tall.Height = 100000;
-  TPngSpec badDepth = rgb;
+  TPngLayout badDepth = rgb;
   badDepth.Depth = 4;
-  TPngSpec badType = rgb;
+  TPngLayout badType = rgb;
   badType.ColourType = 5;
   std::vector<uint8_t> badFilter = rows;
   badFilter[0] = 5;
@@ -215,7 +216,7 @@ TEST(PngCodecTest, DamagedFilesAreRefusedWithTheirReason) {
        "not consecutive"},
       {"tRNS with alpha",
        Join({kSignature, withHeader([] {
-               TPngSpec s;
+               TPngLayout s;
                s.ColourType = 6;
                return s;
              }()),
@@ -234,7 +235,7 @@ TEST(PngCodecTest, DamagedFilesAreRefusedWithTheirReason) {
       {"zlib not ended", Join({kSignature, header, PngChunk("IDAT", unended), end}), "does not end"},
       {"palette index out of range",
        Join({kSignature, withHeader([] {
-               TPngSpec s;
+               TPngLayout s;
                s.ColourType = 3;
                s.Depth = 8;
                return s;
@@ -253,12 +254,12 @@ TEST(PngCodecTest, DamagedFilesAreRefusedWithTheirReason) {
 // Every prefix of a good file, and every file with one byte changed, is refused or read; none crashes, and a
 // file that reads has the size its header gives.
 TEST(PngCodecTest, CutAndFlippedFilesNeverCrash) {
-  TPngSpec spec;
-  spec.Width = 9, spec.Height = 7, spec.ColourType = 3, spec.Depth = 4, spec.Interlaced = true;
-  spec.Palette = Palette(16);
-  spec.Transparency = {0, 50};
-  spec.ImageChunks = 2;
-  const std::vector<uint8_t> file = MakePng(spec, Samples(spec, 16));
+  TPngLayout layout;
+  layout.Width = 9, layout.Height = 7, layout.ColourType = 3, layout.Depth = 4, layout.Interlaced = true;
+  layout.Palette = Palette(16);
+  layout.Transparency = {0, 50};
+  layout.ImageChunks = 2;
+  const std::vector<uint8_t> file = MakePng(layout, Samples(layout, 16));
   for (std::size_t size = 0; size < file.size(); ++size)
     EXPECT_THROW(
         DecodePng(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size))),

@@ -49,30 +49,31 @@ std::vector<uint8_t> PngChunk(const std::string& type, const std::vector<uint8_t
   return out;
 }
 
-std::vector<uint8_t> PngHeader(const TPngSpec& spec) {
+std::vector<uint8_t> PngHeader(const TPngLayout& layout) {
   std::vector<uint8_t> body;
-  Put32(body, spec.Width);
-  Put32(body, spec.Height);
-  body.insert(body.end(), {spec.Depth, spec.ColourType, 0, 0, static_cast<uint8_t>(spec.Interlaced ? 1 : 0)});
+  Put32(body, layout.Width);
+  Put32(body, layout.Height);
+  body.insert(body.end(),
+              {layout.Depth, layout.ColourType, 0, 0, static_cast<uint8_t>(layout.Interlaced ? 1 : 0)});
   return body;
 }
 
-std::vector<uint8_t> PngRows(const TPngSpec& spec, const std::vector<uint16_t>& samples) {
+std::vector<uint8_t> PngRows(const TPngLayout& layout, const std::vector<uint16_t>& samples) {
   struct TPass {
     uint32_t X0, Y0, DX, DY;
   };
   const std::vector<TPass> passes =
-      spec.Interlaced ? std::vector<TPass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                           {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
-                      : std::vector<TPass>{{0, 0, 1, 1}};
-  const int channels = Channels(spec.ColourType);
-  const std::size_t bpp = std::max<std::size_t>(1, static_cast<std::size_t>(channels * spec.Depth / 8));
+      layout.Interlaced ? std::vector<TPass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                             {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
+                        : std::vector<TPass>{{0, 0, 1, 1}};
+  const int channels = Channels(layout.ColourType);
+  const std::size_t bpp = std::max<std::size_t>(1, static_cast<std::size_t>(channels * layout.Depth / 8));
   std::vector<uint8_t> out;
   for (const TPass& pass : passes) {
-    const uint32_t width = spec.Width > pass.X0 ? (spec.Width - pass.X0 + pass.DX - 1) / pass.DX : 0;
-    const uint32_t height = spec.Height > pass.Y0 ? (spec.Height - pass.Y0 + pass.DY - 1) / pass.DY : 0;
+    const uint32_t width = layout.Width > pass.X0 ? (layout.Width - pass.X0 + pass.DX - 1) / pass.DX : 0;
+    const uint32_t height = layout.Height > pass.Y0 ? (layout.Height - pass.Y0 + pass.DY - 1) / pass.DY : 0;
     if (width == 0 || height == 0) continue;
-    const std::size_t rowBytes = (std::size_t{width} * channels * spec.Depth + 7) / 8;
+    const std::size_t rowBytes = (std::size_t{width} * channels * layout.Depth + 7) / 8;
     std::vector<uint8_t> previous(rowBytes, 0);
     for (uint32_t r = 0; r < height; ++r) {
       std::vector<uint8_t> row(rowBytes, 0);
@@ -81,21 +82,21 @@ std::vector<uint8_t> PngRows(const TPngSpec& spec, const std::vector<uint16_t>& 
       for (uint32_t i = 0; i < width; ++i) {
         const uint32_t x = pass.X0 + i * pass.DX;
         for (int c = 0; c < channels; ++c) {
-          const uint16_t v = samples.at((std::size_t{y} * spec.Width + x) * channels + c);
-          if (spec.Depth == 16) {
+          const uint16_t v = samples.at((std::size_t{y} * layout.Width + x) * channels + c);
+          if (layout.Depth == 16) {
             row[bit / 8] = static_cast<uint8_t>(v >> 8);
             row[bit / 8 + 1] = static_cast<uint8_t>(v);
           } else {
-            row[bit / 8] |= static_cast<uint8_t>(v << (8 - spec.Depth - bit % 8));
+            row[bit / 8] |= static_cast<uint8_t>(v << (8 - layout.Depth - bit % 8));
           }
-          bit += spec.Depth;
+          bit += layout.Depth;
         }
       }
-      out.push_back(spec.Filter);
+      out.push_back(layout.Filter);
       for (std::size_t i = 0; i < rowBytes; ++i) {
         const int left = i >= bpp ? row[i - bpp] : 0;
         const int upLeft = i >= bpp ? previous[i - bpp] : 0;
-        out.push_back(static_cast<uint8_t>(row[i] - Predict(spec.Filter, left, previous[i], upLeft)));
+        out.push_back(static_cast<uint8_t>(row[i] - Predict(layout.Filter, left, previous[i], upLeft)));
       }
       previous = row;
     }
@@ -112,14 +113,14 @@ std::vector<uint8_t> Deflate(const std::vector<uint8_t>& bytes) {
   return out;
 }
 
-std::vector<uint8_t> MakePng(const TPngSpec& spec, const std::vector<uint16_t>& samples) {
+std::vector<uint8_t> MakePng(const TPngLayout& layout, const std::vector<uint16_t>& samples) {
   std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   auto add = [&out](const std::vector<uint8_t>& chunk) { out.insert(out.end(), chunk.begin(), chunk.end()); };
-  add(PngChunk("IHDR", PngHeader(spec)));
-  if (!spec.Palette.empty()) add(PngChunk("PLTE", spec.Palette));
-  if (!spec.Transparency.empty()) add(PngChunk("tRNS", spec.Transparency));
-  const std::vector<uint8_t> data = Deflate(PngRows(spec, samples));
-  const std::size_t parts = std::max<std::size_t>(1, spec.ImageChunks);
+  add(PngChunk("IHDR", PngHeader(layout)));
+  if (!layout.Palette.empty()) add(PngChunk("PLTE", layout.Palette));
+  if (!layout.Transparency.empty()) add(PngChunk("tRNS", layout.Transparency));
+  const std::vector<uint8_t> data = Deflate(PngRows(layout, samples));
+  const std::size_t parts = std::max<std::size_t>(1, layout.ImageChunks);
   const std::size_t step = (data.size() + parts - 1) / parts;
   for (std::size_t at = 0; at < data.size(); at += step)
     add(PngChunk("IDAT", std::vector<uint8_t>(
@@ -135,10 +136,10 @@ std::vector<uint8_t> MakeRgbaPng(uint32_t width, uint32_t height, const std::vec
     samples.insert(samples.end(),
                    {static_cast<uint16_t>(p >> 16 & 0xFF), static_cast<uint16_t>(p >> 8 & 0xFF),
                     static_cast<uint16_t>(p & 0xFF), static_cast<uint16_t>(p >> 24)});
-  TPngSpec spec;
-  spec.Width = width;
-  spec.Height = height;
-  return MakePng(spec, samples);
+  TPngLayout layout;
+  layout.Width = width;
+  layout.Height = height;
+  return MakePng(layout, samples);
 }
 
 } // namespace kvtest

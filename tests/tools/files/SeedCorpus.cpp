@@ -275,13 +275,13 @@ std::vector<TSeed> PictureSeeds() {
   seeds.push_back({"fuzz_gif", "framed", MakeGif(framed)});
 
   // Small pictures of each colour type, one interlaced palette picture with transparency.
-  TPngSpec rgba;
+  TPngLayout rgba;
   rgba.Width = 3, rgba.Height = 2, rgba.Filter = 4;
-  TPngSpec indexed;
+  TPngLayout indexed;
   indexed.Width = 9, indexed.Height = 5, indexed.ColourType = 3, indexed.Depth = 2, indexed.Interlaced = true;
   indexed.Palette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
   indexed.Transparency = {0, 128};
-  TPngSpec grey;
+  TPngLayout grey;
   grey.Width = 4, grey.Height = 3, grey.ColourType = 0, grey.Depth = 16, grey.Filter = 1;
   grey.Transparency = {0, 7};
   std::vector<uint16_t> paletteSamples;
