@@ -89,9 +89,30 @@ TImageInfo DecodeGamePicture(const TBMPData& picture, const TKVJigsawPieceLibrar
       bitmap);
 }
 
+std::vector<std::string> PieceLibraryCandidates(const std::string& program) {
+  const std::filesystem::path folder = std::filesystem::path(program).parent_path();
+  std::vector<std::string> candidates{(folder / PieceLibraryName).string()};
+#ifdef JIGSAW_DATA_RELATIVE_DIR
+  // An installed tree moved with its prefix keeps the library where it was, relative to the program.
+  candidates.push_back((folder / JIGSAW_DATA_RELATIVE_DIR / PieceLibraryName).lexically_normal().string());
+#endif
+#ifdef JIGSAW_DATA_DIR
+  candidates.push_back((std::filesystem::path(JIGSAW_DATA_DIR) / PieceLibraryName).string());
+#endif
+  return candidates;
+}
+
+std::string PieceLibraryFile(const std::string& program) {
+  const std::vector<std::string> candidates = PieceLibraryCandidates(program);
+  for (const std::string& candidate : candidates) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(candidate, error)) return candidate;
+  }
+  return candidates.front();
+}
+
 std::string ProgramLibraryFile() {
-  const std::filesystem::path exe(TGameDataLocator::OwnExecutablePath());
-  return (exe.parent_path() / "all.kvjc").string();
+  return PieceLibraryFile(TGameDataLocator::OwnExecutablePath());
 }
 
 const TKVJigsawPieceLibrary& TEnginePictureSteps::Library() {
