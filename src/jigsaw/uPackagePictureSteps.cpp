@@ -1,5 +1,6 @@
 #include "jigsaw/uPackagePictureSteps.h"
 
+#include "core/uInstalledFiles.h"
 #include "core/uKVErrors.h"
 #include "data/uGameData.h"
 #include "data/uImageInfo.h"
@@ -14,6 +15,11 @@
 #include <filesystem>
 #include <functional>
 #include <utility>
+
+#ifndef JIGSAW_DATA_DIR
+#define JIGSAW_DATA_DIR ""
+#define JIGSAW_DATA_RELATIVE_DIR ""
+#endif
 
 namespace kv {
 
@@ -90,16 +96,7 @@ TImageInfo DecodeGamePicture(const TBMPData& picture, const TKVJigsawPieceLibrar
 }
 
 std::vector<std::string> PieceLibraryCandidates(const std::string& program) {
-  const std::filesystem::path folder = std::filesystem::path(program).parent_path();
-  std::vector<std::string> candidates{(folder / PieceLibraryName).string()};
-#ifdef JIGSAW_DATA_RELATIVE_DIR
-  // An installed tree moved with its prefix keeps the library where it was, relative to the program.
-  candidates.push_back((folder / JIGSAW_DATA_RELATIVE_DIR / PieceLibraryName).lexically_normal().string());
-#endif
-#ifdef JIGSAW_DATA_DIR
-  candidates.push_back((std::filesystem::path(JIGSAW_DATA_DIR) / PieceLibraryName).string());
-#endif
-  return candidates;
+  return InstalledFileCandidates(program, PieceLibraryName, JIGSAW_DATA_RELATIVE_DIR, JIGSAW_DATA_DIR);
 }
 
 std::string PieceLibraryFile(const std::string& program) {

@@ -279,10 +279,7 @@ private slots:
         return jsw;
       };
       window.ExecuteCommand(nullptr, 2, kv::TScriptParameter());
-      const kv::TKVJigsawBoard& board = *window.Session().Board();
-      for (int32_t r = 0; r < board.Rows(); ++r)
-        for (int32_t c = 0; c < board.Cols(); ++c)
-          places.emplace_back(board.Piece(r, c).X, board.Piece(r, c).Y);
+      places = kvapptest::PiecePlaces(*window.Session().Board());
       window.Flow().SetQuitConfirmed(true);
     }
     QVERIFY(std::filesystem::exists(jsw));
@@ -295,12 +292,7 @@ private slots:
     TfrmMain window(Self(), {plan.Path}, Boxes.get(), jsw);
     QVERIFY(Boxes->Shown.empty());
     QVERIFY(window.Session().State() == kv::TGameState::Running);
-    const kv::TKVJigsawBoard& board = *window.Session().Board();
-    std::vector<std::pair<int32_t, int32_t>> restored;
-    for (int32_t r = 0; r < board.Rows(); ++r)
-      for (int32_t c = 0; c < board.Cols(); ++c)
-        restored.emplace_back(board.Piece(r, c).X, board.Piece(r, c).Y);
-    QVERIFY(restored == places);
+    QVERIFY(kvapptest::PiecePlaces(*window.Session().Board()) == places);
   }
 
   void theHighScoresGoToTheDesktopsDocumentsFolder() {
