@@ -1,5 +1,6 @@
 // The player: a game is this program with a game package appended, or a package file named on the command
-// line ("-T" after it: a temporary file, deleted once read).
+// line ("-T" after it: a temporary file, deleted once read). A saved game named instead opens in the game it
+// came from. "--help" and "--version" answer without a window.
 //
 // JIGSAW_FIRST_FRAME_EXIT=1: print the milliseconds from the start of the process to the first frame of the
 // first game on the screen, and the peak memory in MB, then exit. JIGSAW_FIRST_FRAME_SHOT=FILE.png: save a
