@@ -1,11 +1,17 @@
 #include "app/uHtmlViewModule.h"
 
+#include "core/uInstalledFiles.h"
 #include "core/uKVErrors.h"
 
 #include <QLibrary>
 #include <QString>
 
 #include <filesystem>
+
+#ifndef JIGSAW_MODULE_DIR
+#define JIGSAW_MODULE_DIR ""
+#define JIGSAW_MODULE_RELATIVE_DIR ""
+#endif
 
 namespace kv {
 
@@ -18,15 +24,8 @@ using TMakeHtmlView = void (*)(std::unique_ptr<IHtmlView>&, QWidget*);
 } // namespace
 
 std::vector<std::string> HtmlViewModuleCandidates(const std::string& executablePath) {
-  const std::filesystem::path folder = std::filesystem::path(executablePath).parent_path();
-  std::vector<std::string> candidates{(folder / ModuleName).string()};
-#ifdef JIGSAW_MODULE_RELATIVE_DIR
-  // An installed program moved with its prefix keeps its module where it was, relative to it.
-  candidates.push_back((folder / JIGSAW_MODULE_RELATIVE_DIR / ModuleName).lexically_normal().string());
-#endif
-#ifdef JIGSAW_MODULE_DIR
-  candidates.push_back((std::filesystem::path(JIGSAW_MODULE_DIR) / ModuleName).string());
-#endif
+  std::vector<std::string> candidates =
+      InstalledFileCandidates(executablePath, ModuleName, JIGSAW_MODULE_RELATIVE_DIR, JIGSAW_MODULE_DIR);
 #ifdef JIGSAW_BUILD_MODULE_DIR
   // Programs run from the build tree (the tests among them).
   candidates.push_back((std::filesystem::path(JIGSAW_BUILD_MODULE_DIR) / ModuleName).string());

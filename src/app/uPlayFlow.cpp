@@ -71,9 +71,7 @@ bool TPlayFlow::ResumeKeptGame() {
       index = static_cast<int32_t>(i);
       break;
     }
-  FDialogs.ApplyPackageTitle();
-  FDialogs.ApplyPackageStyle();
-  FSession.OnClockTick = [this](TKVCustomJigsawApplication*) { ShowClock(); };
+  PrepareFirstRestore();
   bool restored = false;
   if (index >= 0) {
     try {
@@ -94,6 +92,23 @@ bool TPlayFlow::ResumeKeptGame() {
   return true;
 }
 
+void TPlayFlow::PrepareFirstRestore() {
+  FDialogs.ApplyPackageTitle();
+  FDialogs.ApplyPackageStyle();
+  FSession.OnClockTick = [this](TKVCustomJigsawApplication*) { ShowClock(); };
+}
+
+bool TPlayFlow::OpenSavedGameAtStart(const std::string& fileName) {
+  if (!Project()) return false;
+  PrepareFirstRestore();
+  try {
+    return LoadSavedGame(fileName);
+  } catch (const std::exception&) {
+    FServices.Boxes->ShowError(EJigsawFileError().what());
+    return false;
+  }
+}
+
 TJigsawProject2* TPlayFlow::Project() const {
   return FLocator.Project();
 }
@@ -105,7 +120,8 @@ void TPlayFlow::RequestTerminate() {
 
 // ---- choosing and starting
 
-void TPlayFlow::StartFirstGame() {
+void TPlayFlow::StartFirstGame(const std::string& savedGame) {
+  if (!savedGame.empty() && OpenSavedGameAtStart(savedGame)) return;
   if (!FLocator.PlayablePictures.empty() && ResumeKeptGame()) return;
   FStartingUp = true;
   ChooseAndStartGame();

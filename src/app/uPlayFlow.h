@@ -61,9 +61,10 @@ public:
   TGameKeeper* Keeper() const { return FKeeper; }
 
   // ---- the flow
-  // The first game at start-up: an unfinished game that was kept goes on when the player wants it; else
-  // closing the picture chooser still plays the selected picture.
-  void StartFirstGame();
+  // The first game at start-up: the saved game given (a file opened from the desktop) when the package can
+  // restore it; else an unfinished game that was kept goes on when the player wants it; else closing the
+  // picture chooser still plays the selected picture.
+  void StartFirstGame(const std::string& savedGame = {});
   // Chooses a picture and starts a game with it; nothing when no picture is chosen.
   void ChooseAndStartGame();
   int32_t ChoosePicture();
@@ -96,6 +97,10 @@ private:
   void AskNextPicture();
   // Asks whether to go on with the kept game and restores it; false when a new game is to start.
   bool ResumeKeptGame();
+  // The saved game as the first game; false (said in a box) when it does not read or does not serve.
+  bool OpenSavedGameAtStart(const std::string& fileName);
+  // The package's title and style and the clock, set up for a game restored before any was started.
+  void PrepareFirstRestore();
   // A game has just started: it is the one kept from now on.
   void GameStarted();
   // The package's own saved game, played when the player wants it.

@@ -8,6 +8,7 @@
 #include "app/uPauseScope.h"
 #include "app/uQtPaintBox.h"
 #include "app/uSkinBackdrop.h"
+#include "app/uStartRequest.h"
 #include "app/uToolbarThemes.h"
 #include "app/uWindowStyle.h"
 #include "app/ufrmChooseBitmap.h"
@@ -23,6 +24,7 @@
 #include "data/uEGameExport.h"
 #include "data/uFormatClock.h"
 #include "data/uKVConfig.h"
+#include "data/uKVStandardFunc.h"
 #include "gui/uBmpCodec.h"
 #include "gui/uJpegCodec.h"
 #include "gui/uKVGUIAnimatedImage.h"
@@ -87,15 +89,28 @@ std::optional<std::string> OnlyText(const TScriptParameter& parameter) {
   return parameter.Entries(0).AsText();
 }
 
+// The author line the package tool keeps among the language lines: the rest of the last line that begins
+// with "author=" (case ignored).
+std::optional<std::string> PackageAuthor(const TJigsawProject2& project) {
+  constexpr std::string_view key = "author=";
+  std::optional<std::string> author;
+  for (const std::string& line : project.Language)
+    if (TKVStandardFunc::LowerText(line.substr(0, key.size())) == key) author = line.substr(key.size());
+  return author;
+}
+
 } // namespace
 
 std::string TfrmMain::FormatClock(int64_t seconds) {
   return kv::FormatClock(seconds);
 }
 
-TfrmMain::TfrmMain(std::string executablePath, std::vector<std::string> arguments, IMessageBoxes* boxes)
+TfrmMain::TfrmMain(std::string executablePath, std::vector<std::string> arguments, IMessageBoxes* boxes,
+                   std::string savedGame)
     : MakeHtmlView(HtmlViewModuleFactory(HtmlViewModuleCandidates(executablePath))), FBoxesOverride(boxes),
+      FSavedGameAtStart(std::move(savedGame)),
       FLocator(executablePath, std::move(arguments), PackageServices(executablePath)) {
+  FLocator.DocumentsFolder = QtDocumentsFolder();
   FormCreate();
 }
 
@@ -104,9 +119,7 @@ TfrmMain::~TfrmMain() {
 }
 
 TPackageServices TfrmMain::PackageServices(const std::string& program) {
-  // The piece library the player cuts and writes with lies beside its program.
-  TPackageServices services =
-      ProgramPackageServices((std::filesystem::path(program).parent_path() / "all.kvjc").string());
+  TPackageServices services = ProgramPackageServices(PieceLibraryFile(program));
   // What a load goes on from ("Cannot create object …") is said, not only recorded.
   services.ErrorReporter = [this](const std::string& message) {
     if (FPlatform) FPlatform->Boxes().ShowError(message);
@@ -131,7 +144,7 @@ void TfrmMain::FormCreate() {
     try {
       AttachProject();
       KeepGames();
-      FFlow->StartFirstGame();
+      FFlow->StartFirstGame(FSavedGameAtStart);
       RunStartActions();
     } catch (const std::exception& error) {
       FPlatform->Boxes().ShowError(StartupErrorMessage(error));
@@ -223,13 +236,18 @@ void TfrmMain::CreateMenus() {
   };
 }
 
+QString TfrmMain::DocumentsDirectory() const {
+  return QString::fromLocal8Bit(FLocator.DocumentsFolder);
+}
+
 void TfrmMain::InstallFileDialogs() {
   AskOpenFileName = [this](const std::string& title, const std::string& filter) {
-    return PackageText(QFileDialog::getOpenFileName(this, QtText(title), QString(), QtFilter(filter)));
+    return PackageText(
+        QFileDialog::getOpenFileName(this, QtText(title), DocumentsDirectory(), QtFilter(filter)));
   };
   AskSaveFileName = [this](const std::string& title, const std::string& filter,
                            const std::string& extension) {
-    QFileDialog dialog(this, QtText(title), QString(), QtFilter(filter));
+    QFileDialog dialog(this, QtText(title), DocumentsDirectory(), QtFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QtText(extension));
     // A name typed without an extension gets the one of the filter chosen, not always the first.
@@ -895,12 +913,14 @@ void TfrmMain::AboutCommand(void*, const TScriptParameter&) {
 void TfrmMain::ShowAboutBox() {
   const TPauseScope paused(*FSession);
   const QString title = QApplication::applicationDisplayName();
-  QMessageBox box(
-      QMessageBox::NoIcon, "About " + title,
-      "<b>" + title.toHtmlEscaped() +
-          "</b><p>A jigsaw puzzle: cut a picture into pieces and put it together again against the "
-          "clock.</p><p>Korvane Jigsaw for Linux.</p>",
-      QMessageBox::Ok, this);
+  const TJigsawProject2* project = Project();
+  const std::optional<std::string> author = project ? PackageAuthor(*project) : std::nullopt;
+  QMessageBox box(QMessageBox::NoIcon, "About " + title,
+                  "<b>" + title.toHtmlEscaped() + "</b>" +
+                      (author ? "<p>" + QtText(*author).toHtmlEscaped() + "</p>" : "") +
+                      "<p>A jigsaw puzzle: cut a picture into pieces and put it together again against the "
+                      "clock.</p><p>Korvane Jigsaw for Linux.</p>",
+                  QMessageBox::Ok, this);
   box.setIconPixmap(windowIcon().pixmap(64, 64));
   box.setEscapeButton(QMessageBox::Ok);
   RunModal(box);
@@ -1059,6 +1079,11 @@ void TfrmMain::SaveGameCommand(void*, const TScriptParameter&) {
     TJigsawFile saved;
     session.FillSavedGame(saved, FFlow->CurrentPictureID(), FLocator.ExecutablePath());
     saved.SaveToFile(file);
+    // A saved game opened from the desktop later opens with the package it was saved from.
+    const std::vector<std::string>& arguments = FLocator.Arguments();
+    const bool temporary = arguments.size() > 1 && arguments[1] == "-T";
+    if (FViewStore && !FLocator.FromOwnFile && !arguments.empty() && !temporary)
+      RememberSavedGamePackage(*FViewStore, file, arguments.front());
     FPlatform->Boxes().ShowInformation("Game is successfully saved into file " + file);
   } catch (const EFCreateError& error) {
     FPlatform->Boxes().ShowError(std::string("Unable to save game. ") + error.what());

@@ -48,7 +48,9 @@ class TfrmMain : public QMainWindow, private IPlayDialogs {
 public:
   // executablePath: the running program's file; arguments: the command line after the program name; boxes:
   // message boxes in place of Qt's (tests answer them), or null.
-  TfrmMain(std::string executablePath, std::vector<std::string> arguments, IMessageBoxes* boxes = nullptr);
+  // savedGame: a saved game to go on with as the first game, instead of choosing a picture.
+  TfrmMain(std::string executablePath, std::vector<std::string> arguments, IMessageBoxes* boxes = nullptr,
+           std::string savedGame = {});
   ~TfrmMain() override;
 
   // ---- state
@@ -156,7 +158,9 @@ private:
   // The package's window styles over the window's widgets.
   void CreateWindowStyle();
   void CreateMenus();
+  // The file dialogs open in the documents folder.
   void InstallFileDialogs();
+  QString DocumentsDirectory() const;
   // False when the game data could not be loaded (the error shown) or the program is to end.
   bool LoadGameData();
   void AttachProject();
@@ -256,6 +260,7 @@ private:
   void RememberViewChoices();
 
   IMessageBoxes* FBoxesOverride;
+  std::string FSavedGameAtStart;
   // The package's scripts run the window's commands through this; emptied once the exit actions ran, so
   // that nothing reaches a window on its way out.
   TScriptCommandRunner FRunScript;

@@ -1,6 +1,5 @@
 #include "app/ufrmWin.h"
 
-#include "data/uKVStandardFunc.h"
 #include "gui/uBitmap32.h"
 #include "jigsaw/uRoundHalfEven.h"
 #include "platform/uQtPlatform.h"
@@ -131,8 +130,7 @@ bool PrintPictureJob(const TBitmap32& picture, QWidget* parent, const std::strin
       QPrintDialog dialog(&printer, parent);
       if (dialog.exec() != QDialog::Accepted) return false;
     } else {
-      const std::string file =
-          pdfFile.empty() ? TKVStandardFunc::DocumentsFolder() + "/" + JobTitle + ".pdf" : pdfFile;
+      const std::string file = pdfFile.empty() ? QtDocumentsFolder() + "/" + JobTitle + ".pdf" : pdfFile;
       printer.setOutputFormat(QPrinter::PdfFormat);
       printer.setOutputFileName(QString::fromStdString(file));
     }

@@ -35,8 +35,8 @@ std::string StartupErrorMessage(const std::exception& error) {
 
 TGameDataLocator::TGameDataLocator(std::string executablePath, std::vector<std::string> arguments,
                                    TPackageServices services)
-    : FExecutablePath(std::move(executablePath)), FArguments(std::move(arguments)),
-      FServices(std::move(services)) {}
+    : DocumentsFolder(TKVStandardFunc::DocumentsFolder()), FExecutablePath(std::move(executablePath)),
+      FArguments(std::move(arguments)), FServices(std::move(services)) {}
 
 void TGameDataLocator::LocateGameData() {
   TMemoryStream package;
@@ -118,7 +118,7 @@ std::string TGameDataLocator::HighScorePath() const {
   if (!FProject) return {};
   const std::string name = FileNamePart(FProject->HighScoreFileName);
   if (name.empty()) return {};
-  return TKVStandardFunc::DocumentsFolder() + "/" + name;
+  return DocumentsFolder + "/" + name;
 }
 
 std::string TGameDataLocator::OwnExecutablePath() {

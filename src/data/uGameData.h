@@ -44,6 +44,8 @@ public:
   std::vector<const TBMPData*> PlayablePictures;
   std::string PlayerName;
   bool TerminateRequested = false; // no game data: the program ends without a message
+  // Where the high-score file goes; the window layer may give the desktop's own answer.
+  std::string DocumentsFolder;
 
   // The package model; null until loaded. Created once and never replaced.
   TJigsawProject2* Project() const { return FProject.get(); }
@@ -62,7 +64,7 @@ public:
   void BuildPlayableList();
   // Position in Pictures of the first entry with the id of playable picture n; -1 when there is none.
   int32_t PlayablePictureIndex(int32_t n) const;
-  // The documents folder, "/" and the package's HighScoreFileName; empty when the package keeps no
+  // DocumentsFolder, "/" and the package's HighScoreFileName; empty when the package keeps no
   // high-score file (or there is no package). Only the file name part of the stored name is used, so that a
   // package cannot place the file outside the documents folder.
   std::string HighScorePath() const;

@@ -1,5 +1,6 @@
 #include "jigsaw/uPackagePictureSteps.h"
 
+#include "core/uInstalledFiles.h"
 #include "core/uKVErrors.h"
 #include "data/uGameData.h"
 #include "data/uImageInfo.h"
@@ -14,6 +15,11 @@
 #include <filesystem>
 #include <functional>
 #include <utility>
+
+#ifndef JIGSAW_DATA_DIR
+#define JIGSAW_DATA_DIR ""
+#define JIGSAW_DATA_RELATIVE_DIR ""
+#endif
 
 namespace kv {
 
@@ -89,9 +95,21 @@ TImageInfo DecodeGamePicture(const TBMPData& picture, const TKVJigsawPieceLibrar
       bitmap);
 }
 
+std::vector<std::string> PieceLibraryCandidates(const std::string& program) {
+  return InstalledFileCandidates(program, PieceLibraryName, JIGSAW_DATA_RELATIVE_DIR, JIGSAW_DATA_DIR);
+}
+
+std::string PieceLibraryFile(const std::string& program) {
+  const std::vector<std::string> candidates = PieceLibraryCandidates(program);
+  for (const std::string& candidate : candidates) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(candidate, error)) return candidate;
+  }
+  return candidates.front();
+}
+
 std::string ProgramLibraryFile() {
-  const std::filesystem::path exe(TGameDataLocator::OwnExecutablePath());
-  return (exe.parent_path() / "all.kvjc").string();
+  return PieceLibraryFile(TGameDataLocator::OwnExecutablePath());
 }
 
 const TKVJigsawPieceLibrary& TEnginePictureSteps::Library() {

@@ -1,6 +1,6 @@
 // The package writer's picture work done with the piece engine: the thumbnail, the prepared games, the
 // piece-shape record, and the stored cuts a load completes. All of them use the piece library file
-// all.kvjc that sits beside the programs.
+// all.kvjc, found beside the programs or in the data folder they were installed with.
 #pragma once
 
 #include "data/uExecDataWriter.h"
@@ -50,7 +50,14 @@ private:
   std::unique_ptr<TKVJigsawPieceLibrary> Loaded;
 };
 
-// The file all.kvjc in the folder of the running program.
+inline constexpr const char* PieceLibraryName = "all.kvjc";
+
+// Where a program looks for the piece library, in order: beside it (the build tree, an unpacked game), the
+// data folder relative to it, the data folder it was installed to.
+std::vector<std::string> PieceLibraryCandidates(const std::string& program);
+// The first of those that is a file; the one beside the program when none is (its errors name that).
+std::string PieceLibraryFile(const std::string& program);
+// The piece library of the running program.
 std::string ProgramLibraryFile();
 
 // What a program hands every package model it makes: the picture codecs, and the steps above with the

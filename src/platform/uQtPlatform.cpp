@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -21,6 +23,13 @@ QString QtText(const std::string& packageText) {
 
 std::string PackageText(const QString& text) {
   return Utf8ToCp1252(text.toStdString());
+}
+
+std::string QtDocumentsFolder() {
+  std::string folder =
+      QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).toStdString();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
 }
 
 // ---- dispatcher

@@ -20,6 +20,9 @@ QString QtText(const std::string& packageText);
 // with a compositing manager running; other platforms always do.
 bool DesktopBlendsTranslucentWindows();
 std::string PackageText(const QString& text);
+// The user's documents folder as Qt reports it (the XDG documents folder, else Documents in the home
+// folder), in the file system's bytes and without a trailing separator.
+std::string QtDocumentsFolder();
 
 // Posts to the thread of the application object; tasks still queued when the dispatcher goes are dropped.
 class TQtDispatcher : public IDispatcher {

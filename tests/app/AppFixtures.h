@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kvapptest {
@@ -29,6 +30,14 @@ namespace kvapptest {
 // A program file without a package appended: the test program itself.
 inline std::string Self() {
   return QCoreApplication::applicationFilePath().toStdString();
+}
+
+// Where each piece of the board lies, row by row.
+inline std::vector<std::pair<int32_t, int32_t>> PiecePlaces(const kv::TKVJigsawBoard& board) {
+  std::vector<std::pair<int32_t, int32_t>> places;
+  for (int32_t r = 0; r < board.Rows(); ++r)
+    for (int32_t c = 0; c < board.Cols(); ++c) places.emplace_back(board.Piece(r, c).X, board.Piece(r, c).Y);
+  return places;
 }
 
 // A state folder of the test's own for the player's kept games, gone with the test: no game kept by one

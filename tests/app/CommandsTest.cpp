@@ -187,10 +187,7 @@ private slots:
       QCOMPARE(QString::fromStdString(asked),
                QString("Save Jigsaw Data|Jigsaw Saved Data (*.jsw)|*.jsw|jsw"));
       QCOMPARE(window.Session().State(), kv::TGameState::Running);
-      const kv::TKVJigsawBoard& board = *window.Session().Board();
-      for (int32_t r = 0; r < board.Rows(); ++r)
-        for (int32_t c = 0; c < board.Cols(); ++c)
-          places.emplace_back(board.Piece(r, c).X, board.Piece(r, c).Y);
+      places = kvapptest::PiecePlaces(*window.Session().Board());
       window.Flow().SetQuitConfirmed(true);
     }
     QVERIFY(std::filesystem::exists(jsw));

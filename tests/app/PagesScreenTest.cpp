@@ -10,8 +10,8 @@
 #include "app/ufrmChooseBitmap.h"
 #include "app/ufrmHTML.h"
 #include "data/uHighScore.h"
-#include "data/uKVStandardFunc.h"
 #include "platform/uHeadlessPlatform.h"
+#include "platform/uQtPlatform.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -93,7 +93,7 @@ private slots:
     Boxes = std::make_unique<kv::TScriptedMessageBoxes>();
     State = std::make_unique<TStateFolder>();
     qputenv("HOME", QByteArray::fromStdString(Home.path().string()));
-    std::filesystem::remove(kv::TKVStandardFunc::DocumentsFolder() + "/JigsawHighScore.dat");
+    std::filesystem::remove(kv::QtDocumentsFolder() + "/JigsawHighScore.dat");
   }
 
   void theDemosStartPagePlaysThePictureClicked() {

@@ -8,8 +8,8 @@
 
 #include "app/ufrmHTML.h"
 #include "data/uHighScore.h"
-#include "data/uKVStandardFunc.h"
 #include "platform/uHeadlessPlatform.h"
+#include "platform/uQtPlatform.h"
 #include "support/ImageFixtures.h"
 
 #include <QApplication>
@@ -97,7 +97,7 @@ private slots:
     Boxes = std::make_unique<kv::TScriptedMessageBoxes>();
     State = std::make_unique<TStateFolder>();
     qputenv("HOME", QByteArray::fromStdString(Home.path().string()));
-    std::filesystem::remove(kv::TKVStandardFunc::DocumentsFolder() + "/JigsawHighScore.dat");
+    std::filesystem::remove(kv::QtDocumentsFolder() + "/JigsawHighScore.dat");
   }
 
   // The start actions show the start page and wait for it; the player's click on the third picture's link
@@ -234,7 +234,7 @@ private slots:
       project->NameEntryWidth = 420;
       project->NameEntryHeight = 320;
       const std::string file = SavePackage(*project, dir, "name.kvj");
-      std::filesystem::remove(kv::TKVStandardFunc::DocumentsFolder() + "/JigsawHighScore.dat");
+      std::filesystem::remove(kv::QtDocumentsFolder() + "/JigsawHighScore.dat");
       TfrmMain window(Self(), {file}, Boxes.get());
       TDialogScript dialogs(window);
       QString shownText;

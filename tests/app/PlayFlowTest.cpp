@@ -10,11 +10,11 @@
 #include "app/ufrmSelectSkin.h"
 #include "data/uHighScore.h"
 #include "data/uKVProjectReflection.h"
-#include "data/uKVStandardFunc.h"
 #include "data/uKVStreamFunc.h"
 #include "gui/uKVGUIForm.h"
 #include "gui/uKVGUILabel.h"
 #include "platform/uHeadlessPlatform.h"
+#include "platform/uQtPlatform.h"
 #include "script/AnimationFixtures.h"
 #include "support/ImageFixtures.h"
 
@@ -77,7 +77,7 @@ private slots:
     Boxes = std::make_unique<kv::TScriptedMessageBoxes>();
     State = std::make_unique<kvapptest::TStateFolder>();
     qputenv("HOME", QByteArray::fromStdString(Home.path().string()));
-    std::filesystem::remove(kv::TKVStandardFunc::DocumentsFolder() + "/JigsawHighScore.dat");
+    std::filesystem::remove(kv::QtDocumentsFolder() + "/JigsawHighScore.dat");
   }
 
   void aFairWinAsksForTheNameAndKeepsTheHighScore() {
@@ -120,7 +120,7 @@ private slots:
     }
     // The table is written at exit and read at the next start.
     kv::THighScore table;
-    table.LoadFromFile(kv::TKVStandardFunc::DocumentsFolder() + "/JigsawHighScore.dat");
+    table.LoadFromFile(kv::QtDocumentsFolder() + "/JigsawHighScore.dat");
     QCOMPARE(table.GetEntry(0, 0).Name, std::string("Ada"));
     TfrmMain again(Self(), {file}, Boxes.get());
     QCOMPARE(again.HighScores().Count(0), 1);

@@ -5,10 +5,13 @@
 
 #include "app/uBannerPanel.h"
 #include "app/uQtPaintBox.h"
+#include "app/uStartRequest.h"
 #include "app/ufrmMain.h"
+#include "core/uScopeGuard.h"
 #include "data/uExecData.h"
 #include "data/uExecDataWriter.h"
 #include "data/uImageInfo.h"
+#include "data/uKVConfig.h"
 #include "gui/uKVGraphicEngine.h"
 #include "gui/uPictureConverters.h"
 #include "jigsaw/uKVJigsawBoard.h"
@@ -262,6 +265,53 @@ private slots:
     QTest::keyClick(window.PlayingArea(), Qt::Key_Escape);
     QTRY_VERIFY(window.Session().QuestionBox() != nullptr);
     QVERIFY(window.isVisible());
+  }
+
+  void aSavedGameIsRememberedWithItsPackageAndOpensWithItAtStart() {
+    const std::string package = WritePackage(Dir, "saved.kvj", 0, 24);
+    const std::string jsw = Dir.file("puzzle.jsw");
+    kv::TKVCustomConfig store("jigsaw");
+    std::vector<std::pair<int32_t, int32_t>> places;
+    {
+      TfrmMain window(Self(), {package}, Boxes.get());
+      window.SetViewStore(&store);
+      window.AskSaveFileName = [&](const std::string&, const std::string&, const std::string&) {
+        return jsw;
+      };
+      window.ExecuteCommand(nullptr, 2, kv::TScriptParameter());
+      places = kvapptest::PiecePlaces(*window.Session().Board());
+      window.Flow().SetQuitConfirmed(true);
+    }
+    QVERIFY(std::filesystem::exists(jsw));
+    const kv::TSavedGamePlan plan = kv::PlanSavedGame(jsw, Self(), &store);
+    QVERIFY(plan.Route == kv::TSavedGameRoute::sgPackage);
+    QCOMPARE(plan.Path, std::filesystem::absolute(package).lexically_normal().string());
+
+    // Opened with it, the saved game is the first game: no picture to choose, no kept game offered.
+    Boxes->Shown.clear();
+    TfrmMain window(Self(), {plan.Path}, Boxes.get(), jsw);
+    QVERIFY(Boxes->Shown.empty());
+    QVERIFY(window.Session().State() == kv::TGameState::Running);
+    QVERIFY(kvapptest::PiecePlaces(*window.Session().Board()) == places);
+  }
+
+  void theHighScoresGoToTheDesktopsDocumentsFolder() {
+    const std::string file = WritePackage(Dir, "scores.kvj", 0, 24);
+    const std::filesystem::path home = Home.path();
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((home / "config").string()));
+    const kv::TScopeExit restore([] { qunsetenv("XDG_CONFIG_HOME"); });
+    // Without a folder of the user's: Documents in the home folder, also before it exists.
+    {
+      TfrmMain window(Self(), {file}, Boxes.get());
+      QCOMPARE(window.Locator().HighScorePath(), (home / "Documents/JigsawHighScore.dat").string());
+      window.Flow().SetQuitConfirmed(true);
+    }
+    // The folder the user named.
+    std::filesystem::create_directories(home / "config");
+    std::ofstream(home / "config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Papers/\"\n";
+    TfrmMain window(Self(), {file}, Boxes.get());
+    QCOMPARE(window.Locator().HighScorePath(), (home / "Papers/JigsawHighScore.dat").string());
+    window.Flow().SetQuitConfirmed(true);
   }
 
 private:

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 using kv::TJigsawProject2;
 
@@ -241,3 +243,43 @@ TEST_F(PackagePictureSteps, StoredCutsHaveTheGridOfAFullBuild) {
   cutOff.Data = kv::TMemoryStream(headerOnly);
   EXPECT_TRUE(cut(project, cutOff, project.PictureCutScale(99)).has_value());
 }
+
+namespace {
+
+// The build tree keeps the library beside the programs; an installed tree in the data folder of its prefix,
+// found relative to the program so that the tree may move. The configured prefix's folder comes last.
+TEST(PieceLibraryLocation, BesideTheProgramFirstThenTheDataFolderOfItsPrefix) {
+  struct Case {
+    const char* Name;
+    bool Beside;
+    bool InData;
+    const char* Expected; // below the tree
+  };
+  const std::vector<Case> cases = {
+      {"build tree", true, false, "bin/all.kvjc"},
+      {"installed tree", false, true, "share/korvane-jigsaw/all.kvjc"},
+      {"both: the one beside wins", true, true, "bin/all.kvjc"},
+      {"neither: named beside, for the error", false, false, "bin/all.kvjc"},
+  };
+  for (const Case& c : cases) {
+    const kvtest::TempDir tree;
+    std::filesystem::create_directories(tree.path() / "bin");
+    std::filesystem::create_directories(tree.path() / "share/korvane-jigsaw");
+    if (c.Beside) kvtest::WriteFileBytes(tree.file("bin/all.kvjc"), {1});
+    if (c.InData) kvtest::WriteFileBytes(tree.file("share/korvane-jigsaw/all.kvjc"), {1});
+    const std::string library = kv::PieceLibraryFile(tree.file("bin/jigsaw"));
+    if (!c.Beside && !c.InData && library != tree.file("bin/all.kvjc")) {
+      // An installed copy of the game under the configured prefix may answer instead.
+      EXPECT_EQ(library, kv::PieceLibraryCandidates(tree.file("bin/jigsaw")).back()) << c.Name;
+      continue;
+    }
+    EXPECT_EQ(library, tree.file(c.Expected)) << c.Name;
+  }
+  const std::vector<std::string> candidates = kv::PieceLibraryCandidates("/opt/game/bin/jigsaw");
+  ASSERT_EQ(candidates.size(), 3u);
+  EXPECT_EQ(candidates[0], "/opt/game/bin/all.kvjc");
+  EXPECT_EQ(candidates[1], "/opt/game/share/korvane-jigsaw/all.kvjc");
+  EXPECT_EQ(candidates[2].substr(candidates[2].size() - 30), "/share/korvane-jigsaw/all.kvjc");
+}
+
+} // namespace

@@ -519,4 +519,44 @@ TEST_F(KeptGameTest, AKeptGameThatNoLongerServesIsSetAsideWithANotice) {
   EXPECT_TRUE(Running());
 }
 
+TEST_F(KeptGameTest, ASavedGameOpenedAtStartGoesBeforeTheKeptGameAndTheChooser) {
+  Load(3, 0);
+  Dialogs.Chosen = 1;
+  StartKeeping();
+  Flow->StartFirstGame();
+  ASSERT_TRUE(Running());
+  MovePiece(0, 21, -8);
+  const std::string savedFile = State.file("saved.jsw");
+  kv::TJigsawFile saved;
+  Session->FillSavedGame(saved, Flow->CurrentPictureID(), "jigsaw");
+  saved.SaveToFile(savedFile);
+  std::vector<std::pair<int32_t, int32_t>> places;
+  for (const kv::TKVBoardPiece& piece : Session->Board()->Pieces()) places.emplace_back(piece.X, piece.Y);
+  MovePiece(0, 50, 50);
+
+  Restart();
+  Flow->StartFirstGame(savedFile);
+  EXPECT_FALSE(Asked());
+  EXPECT_EQ(Dialogs.Log, std::vector<std::string>{});
+  ASSERT_TRUE(Running());
+  EXPECT_EQ(Flow->CurrentPictureID(), 2u);
+  std::vector<std::pair<int32_t, int32_t>> restored;
+  for (const kv::TKVBoardPiece& piece : Session->Board()->Pieces()) restored.emplace_back(piece.X, piece.Y);
+  EXPECT_EQ(restored, places);
+}
+
+TEST_F(KeptGameTest, ASavedGameThatDoesNotReadAtStartSaysSoAndTheGameStartsAsUsual) {
+  Load(3, 0);
+  const std::string savedFile = State.file("broken.jsw");
+  std::filesystem::create_directories(State.path());
+  kvtest::WriteFileBytes(savedFile, {0xAF, 0x39, 0x01, 0x00, 6, 0, 0});
+  Dialogs.Chosen = 2;
+  Flow->StartFirstGame(savedFile);
+  ASSERT_FALSE(Platform.Boxes.Shown.empty());
+  EXPECT_EQ(Platform.Boxes.Shown.front().Text, "Error");
+  EXPECT_EQ(Dialogs.Log, std::vector<std::string>{"choose (close takes)"});
+  EXPECT_TRUE(Running());
+  EXPECT_EQ(Flow->CurrentPictureID(), 3u);
+}
+
 } // namespace
