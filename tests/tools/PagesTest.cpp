@@ -51,8 +51,6 @@ TEST_F(PageGame, PageNamesMustNameFilesOfThePagesFolder) {
     std::string Extra, Pages, Error; // Error: after "jigsaw-pack: MANIFEST: "
   };
   const std::vector<Case> cases = {
-      {ShowPage("web/help.html"), "web", popupPage + "page web/help.html does not exist"},
-      {ShowPage("web/css"), "web", popupPage + "page web/css does not exist"},
       {ShowPage("web/start.html,640,480"), "",
        popupPage + "page web/start.html needs \"pages\", the folder of the game's pages"},
       {ShowPage("notes.html"), "web",
@@ -79,10 +77,6 @@ TEST_F(PageGame, PageNamesMustNameFilesOfThePagesFolder) {
        popupPage + "page pages/start.html must begin with \"web/\", the name of the pages folder"},
       {ShowPage("web/start.html,wide,300"), "web",
        popupPage + "must be \"page[,width,height]\" with the window's size in whole numbers"},
-      {R"("startActions": [{"command": "showPage", "parameters": ["web/gone.html"]}],)", "web",
-       "startActions[0].parameters[0]: page web/gone.html does not exist"},
-      {R"("settings": {"htmlNameEntry": true, "nameEntryPage": "web/gone.html"},)", "web",
-       "settings.nameEntryPage: page web/gone.html does not exist"},
       {R"("settings": {"nameEntryPage": "web/name.html"},)", "",
        "settings.nameEntryPage: page web/name.html needs \"pages\", the folder of the game's pages"},
       {"", "missing", "pages: folder not found: \"missing\""},
@@ -103,6 +97,33 @@ TEST_F(PageGame, PageNamesMustNameFilesOfThePagesFolder) {
     EXPECT_EQ(run.Err, "jigsaw-pack: " + manifest + ": " + c.Error + "\n") << c.Extra << c.Pages;
     EXPECT_FALSE(fs::exists(output)) << c.Extra << c.Pages;
     EXPECT_FALSE(fs::exists(output.parent_path() / "web")) << c.Extra << c.Pages;
+  }
+}
+
+TEST_F(PageGame, APageNotInTheFolderIsAWarningAndTheGameIsMade) {
+  const std::string popupPage = "menus.popup[0].parameters[0]: ";
+  const std::string missing = ": the game shows its error page there";
+  struct Case {
+    std::string Extra, Warning; // Warning: after "jigsaw-pack: warning: MANIFEST: "
+  };
+  const std::vector<Case> cases = {
+      {ShowPage("web/help.html"), popupPage + "page web/help.html is not in the pages folder" + missing},
+      {ShowPage("web/css"), popupPage + "page web/css is not in the pages folder" + missing},
+      {R"("startActions": [{"command": "showPage", "parameters": ["web/gone.html"]}],)",
+       "startActions[0].parameters[0]: page web/gone.html is not in the pages folder" + missing},
+      {R"("settings": {"htmlNameEntry": true, "nameEntryPage": "web/gone.html"},)",
+       "settings.nameEntryPage: page web/gone.html is not in the pages folder" + missing},
+  };
+  const fs::path output = Dir.path() / "warned" / "game.kvj";
+  fs::create_directories(output.parent_path());
+  for (const Case& c : cases) {
+    fs::remove(output);
+    const std::string manifest = Manifest(c.Extra);
+    const kvtest::TToolRun run = kvtest::RunTool({"create", manifest, "-o", output.string()});
+    EXPECT_EQ(run.Status, 0) << c.Extra << run.Err;
+    EXPECT_NE(run.Err.find("jigsaw-pack: warning: " + manifest + ": " + c.Warning + "\n"), std::string::npos)
+        << c.Extra << run.Err;
+    EXPECT_TRUE(fs::exists(output)) << c.Extra;
   }
 }
 

@@ -185,6 +185,7 @@ public:
     if (const json* wallpapers = o.Find("wallpapers")) ReadPictures(*wallpapers, "wallpapers", true);
     Context.PictureCount = static_cast<int32_t>(pictureCount);
     if (const json* pages = o.Find("pages")) Pages = TPageFolder(Folder, *pages, "pages");
+    Pages.SetAssets(&Assets);
     Context.Pages = &Pages;
 
     // Without a package-wide range each picture's own range is the one in force.

@@ -33,7 +33,9 @@ void TPageFolder::Check(const std::string& page, const std::string& key) const {
     Fail(key, named + " must begin with \"" + Name() + "/\", the name of the pages folder");
   std::error_code ec;
   const fs::path file = Folder / page.substr(folder.size() + 1);
-  if (!fs::is_regular_file(file, ec)) Fail(key, named + " does not exist");
+  if (fs::is_regular_file(file, ec)) return;
+  if (!Assets) Fail(key, named + " does not exist");
+  Assets->Warn(key, named + " is not in the pages folder: the game shows its error page there");
 }
 
 void TPageFolder::CheckRequest(const std::string& request, const std::string& key) const {

@@ -17,8 +17,10 @@ public:
   // The folder the "pages" value v names, relative to the manifest's folder; it must exist.
   TPageFolder(const std::filesystem::path& manifestFolder, const json& v, const std::string& key);
 
+  // Where a page that is not there yet is told: it may still come beside the game, so the game is made.
+  void SetAssets(const TAssets* assets) { Assets = assets; }
   // page (UTF-8, as the manifest gives it) must name a file of the folder, beginning with the folder's name;
-  // raises EManifestError naming key.
+  // raises EManifestError naming key; a page missing from the folder is a warning.
   void Check(const std::string& page, const std::string& key) const;
   // The page command's text, "page[,width,height]": its page checked.
   void CheckRequest(const std::string& request, const std::string& key) const;
@@ -30,6 +32,7 @@ public:
 
 private:
   std::filesystem::path Folder;
+  const TAssets* Assets = nullptr;
 };
 
 } // namespace kvtools::manifest
