@@ -37,6 +37,18 @@ else
   echo "desktop-file-validate not installed: the entry is checked by hand only"
 fi
 grep -qx 'Exec=jigsaw %f' "$entry" || fail "the entry does not open files with jigsaw"
+# Each installed game has an entry of its own, under its title.
+for game in jigsaw-demo:"Tessarix Demo Jigsaw" jigsaw-skinned-demo:"Tessarix Skinned Jigsaw"; do
+  program=${game%%:*}
+  title=${game#*:}
+  gameEntry=$prefix/share/applications/korvane-$program.desktop
+  [ -f "$gameEntry" ] || fail "$program has no desktop entry"
+  grep -qx "Name=$title" "$gameEntry" || fail "$program's entry is not named $title"
+  grep -qx "Exec=$program" "$gameEntry" || fail "$program's entry does not start it"
+  if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$gameEntry" || fail "desktop-file-validate refuses $program's entry"
+  fi
+done
 grep -q '^MimeType=.*application/x-korvane-jigsaw-package;' "$entry" || fail "the entry does not take packages"
 grep -q '^MimeType=.*application/x-korvane-jigsaw-save;' "$entry" || fail "the entry does not take saved games"
 
