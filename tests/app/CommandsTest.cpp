@@ -21,6 +21,7 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QtTest>
 
 #include <QStatusBar>
@@ -279,12 +280,23 @@ private slots:
     QTest::keyClick(player, Qt::Key_Escape);
     QVERIFY(!player->Playing());
 
-    // A package without an About animation: the About box.
-    TfrmMain plain(Self(), {WritePackage(Dir, "noabout.kvj")}, Boxes.get());
+    // A package without an About animation: the About box, with the package's author line.
+    std::unique_ptr<kv::TJigsawProject2> plainProject = kvapptest::NewProject("Plain");
+    plainProject->AddPicture(0, 1).Data = kv::TMemoryStream(kvtest::MakePhotoJpeg(400, 300, 3, 85));
+    plainProject->PictureChoiceMode = 1;
+    plainProject->Language = {"quit=Leave?", "author=Pictures by Ada <Lovelace>"};
+    reflection.SaveToStream(plainProject->PublishedXml, *plainProject);
+    TfrmMain plain(Self(), {kvapptest::SavePackage(*plainProject, Dir, "noabout.kvj")}, Boxes.get());
     kvapptest::TDialogScript plainDialogs(plain);
+    QString aboutText;
+    plainDialogs.Answers["About " + QApplication::applicationDisplayName()] = [&](QDialog& dialog) {
+      aboutText = static_cast<QMessageBox&>(dialog).text();
+      return kv::mrOk;
+    };
     plain.ExecuteCommand(nullptr, 5, kv::TScriptParameter());
     QCOMPARE(plainDialogs.Shown.size(), std::size_t{1});
     QVERIFY(plainDialogs.Shown.front().Caption.startsWith("About"));
+    QVERIFY2(aboutText.contains("Pictures by Ada &lt;Lovelace&gt;"), qPrintable(aboutText));
     window.Flow().SetQuitConfirmed(true);
     plain.Flow().SetQuitConfirmed(true);
   }
