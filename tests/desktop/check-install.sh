@@ -87,4 +87,21 @@ case $frame in
   *"first frame"*) ;;
   *) fail "the installed player did not play the game: $frame" ;;
 esac
+
+# A package opened as a desktop opens a double-clicked file: its type found by its first bytes, the entry
+# that takes the type started with the file, the game's first frame shown.
+if command -v xdg-open >/dev/null && command -v gio >/dev/null && command -v update-desktop-database >/dev/null; then
+  update-desktop-database "$prefix/share/applications" 2>/dev/null
+  cp "$work/game.kvj" "$work/double-click"
+  shot=$work/double-click.png
+  env PATH="$prefix/bin:$PATH" XDG_DATA_DIRS="$prefix/share:/usr/share" XDG_CURRENT_DESKTOP=GNOME \
+    JIGSAW_FIRST_FRAME_SHOT="$shot" xdg-open "$work/double-click" || fail "xdg-open refused the package"
+  for _ in $(seq 120); do
+    [ -s "$shot" ] && break
+    sleep 0.5
+  done
+  [ -s "$shot" ] || fail "xdg-open did not start the game with the package"
+else
+  echo "xdg-open, gio or update-desktop-database not installed: the double-click is not checked"
+fi
 echo "installed tree checked"
