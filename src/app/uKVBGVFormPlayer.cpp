@@ -1,5 +1,6 @@
 #include "app/uKVBGVFormPlayer.h"
 
+#include "app/uModalDialog.h"
 #include "app/uQtImage.h"
 #include "platform/uQtPlatform.h"
 
@@ -31,10 +32,7 @@ void TKVBGVFormPlayer::Play(const TKVBGVClass& stored) {
     return;
   }
   setFixedSize(FPlayer->FrameWidth(), FPlayer->FrameHeight());
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->geometry();
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-  }
+  CentreOnScreen(*this);
   // A display that does not blend see-through windows shows what lay behind as it was when play began.
   FUnderlay = {};
   if (!DesktopBlendsTranslucentWindows())

@@ -37,8 +37,6 @@ public:
   // The package's name-entry page, modal: the name typed when the page's button sent it; none when the
   // page was closed without.
   virtual std::optional<std::string> AskHighScoreNameOnPage() = 0;
-  // A game starts: a page shown beside the game goes; one the start actions wait on stays.
-  virtual void HidePageForGame() = 0;
   // A new entry is in the table: written to its file at once, so that nothing later loses it.
   virtual void HighScoresChanged() = 0;
   // The high-score list of a level.
@@ -59,7 +57,8 @@ public:
   virtual void HideWindow() = 0;
   // Shown, with the input focus on the playing area.
   virtual void ShowWindow() = 0;
-  // A game has just started (new, restored or resumed): the player's own view choices go onto it.
+  // A game has just started (new, restored or resumed): the player's own view choices go onto it, and a
+  // page shown beside the game goes.
   virtual void GameStarted() = 0;
   // Runs the package's actions as the window's menus and buttons run scripts.
   virtual void RunActions(const TActionItem& actions) = 0;

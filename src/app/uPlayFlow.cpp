@@ -166,7 +166,6 @@ void TPlayFlow::StartGame() {
   FDialogs.HideWindow();
   if (FCurrentPicture != -1) PrepareGame(false, nullptr, FCurrentPicture);
   if (FTerminateRequested || !FSession.Board()) return;
-  FDialogs.HidePageForGame();
   FDialogs.ShowWindow();
   FSession.Start();
   GameStarted();
@@ -257,7 +256,6 @@ bool TPlayFlow::PlayPicture(int32_t n) {
   PrepareGame(false, nullptr, picture);
   // A game that could not be prepared has said so; there is nothing to start.
   if (FTerminateRequested || !FSession.Board()) return false;
-  FDialogs.HidePageForGame();
   FDialogs.ShowWindow();
   FSession.Start();
   GameStarted();
@@ -281,7 +279,6 @@ bool TPlayFlow::LoadSavedGame(const std::string& fileName) {
   if (!FSession.RestoreSavedGame(saved, fileName)) return false;
   FCurrentPicture = index;
   FCurrentPictureID = saved.PictureId;
-  FDialogs.HidePageForGame();
   FDialogs.ShowWindow();
   GameStarted();
   return true;

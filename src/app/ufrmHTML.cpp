@@ -46,11 +46,8 @@ TfrmHTML::TfrmHTML(std::unique_ptr<IHtmlView> view, QWidget* parent)
   FView->OnClick = [this](const TPageClick& click) { Clicked(click); };
 }
 
-TfrmHTML::~TfrmHTML() {
-  // The view goes before the window's children are released: it is one of them.
-  if (FView) FView->Widget().setParent(nullptr);
-  FView.reset();
-}
+// The view is released before the window's children: its widget leaves the window as it goes.
+TfrmHTML::~TfrmHTML() = default;
 
 void TfrmHTML::ShowPage(const std::string& fileName) {
   FEnteredName.clear();

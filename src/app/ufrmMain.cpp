@@ -5,6 +5,7 @@
 #include "app/uBannerPanel.h"
 #include "app/uHtmlViewModule.h"
 #include "app/uKVBGVFormPlayer.h"
+#include "app/uModalDialog.h"
 #include "app/uPauseScope.h"
 #include "app/uQtPaintBox.h"
 #include "app/uSkinBackdrop.h"
@@ -421,6 +422,7 @@ std::optional<std::string> TfrmMain::AskHighScoreNameOnPage() {
     FPlatform->Boxes().ShowError(error.what());
     return AskHighScoreName();
   }
+  FillPageValues(*page);
   if (project->NameEntryWidth > 0 && project->NameEntryHeight > 0)
     page->resize(project->NameEntryWidth, project->NameEntryHeight);
   // Only the page's send button counts.
@@ -438,22 +440,13 @@ std::optional<std::string> TfrmMain::AskHighScoreNameOnPage() {
   return page->GetEnteredName();
 }
 
-void TfrmMain::HidePageForGame() {
-  if (FPage && FPage->isVisible() && !FRunningStartActions) FPage->hide();
-}
-
-std::string TfrmMain::PageBaseFolder() const {
-  return GameBaseFolder(FLocator);
-}
-
 std::string TfrmMain::PageFile(const std::string& packageName) const {
   // Package texts are Windows-1252; the file system's names are UTF-8.
-  return PageFileName(Cp1252ToUtf8(packageName), PageBaseFolder());
+  return PageFileName(Cp1252ToUtf8(packageName), GameBaseFolder(FLocator));
 }
 
 std::unique_ptr<TfrmHTML> TfrmMain::MakePageWindow() {
   auto page = std::make_unique<TfrmHTML>(MakeHtmlView(nullptr), this);
-  FillPageValues(*page);
   page->RunCommand = [this, window = page.get()](const TScriptItem& item) {
     ExecuteCommand(window, item.ID, item.Parameter);
   };
@@ -556,6 +549,8 @@ void TfrmMain::ShowWindow() {
 }
 
 void TfrmMain::GameStarted() {
+  // A page beside the game goes as a game starts; one the start actions wait on stays.
+  if (FPage && FPage->isVisible() && !FRunningStartActions) FPage->hide();
   ApplyViewChoices();
   UpdateTicks();
 }
@@ -980,9 +975,7 @@ void TfrmMain::ShowPageCommand(void*, const TScriptParameter& parameter) {
     RunModal(page);
     return;
   }
-  const QRect screenArea = (screen() ? screen() : QGuiApplication::primaryScreen())->geometry();
-  page.move(screenArea.x() + (screenArea.width() - page.width()) / 2,
-            screenArea.y() + (screenArea.height() - page.height()) / 2);
+  CentreOnScreen(page);
   page.show();
   page.raise();
   page.activateWindow();

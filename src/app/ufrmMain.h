@@ -135,9 +135,6 @@ public:
   THtmlViewFactory MakeHtmlView;
   // The window of the package's pages once one was shown; null before.
   TfrmHTML* PageWindow() const { return FPage.get(); }
-  // Where the package's page files are named from: the program's folder for a game that carries its
-  // package, else the folder of argument 3 when there are three arguments, else that of argument 1.
-  std::string PageBaseFolder() const;
 
   // Called once the first game's first frame is on the screen.
   std::function<void()> OnFirstFrame;
@@ -183,7 +180,6 @@ private:
   int32_t ChoosePicture(bool takeOnClose) override;
   std::string AskHighScoreName() override;
   std::optional<std::string> AskHighScoreNameOnPage() override;
-  void HidePageForGame() override;
   void HighScoresChanged() override;
   void ShowHighScores(int32_t level) override;
   void ShowResult(const TGameResult& result) override;

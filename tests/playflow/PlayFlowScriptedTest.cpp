@@ -56,8 +56,6 @@ public:
     Log.push_back("name page");
     return PageName;
   }
-  int PageHides = 0;
-  void HidePageForGame() override { ++PageHides; }
   void HighScoresChanged() override { Log.push_back("scores written"); }
   void ShowHighScores(int32_t level) override { Log.push_back("high scores " + std::to_string(level)); }
   void ShowResult(const kv::TGameResult& result) override {
@@ -328,10 +326,10 @@ TEST_F(PlayFlowScriptedTest, TheClockShowsInTheThirdPanel) {
 TEST_F(PlayFlowScriptedTest, PlayingAPictureByNumber) {
   Load(2, 1);
   Flow->StartFirstGame();
-  const int hides = Dialogs.PageHides;
+  const int started = Dialogs.Started;
   EXPECT_TRUE(Flow->PlayPicture(1));
-  // A page beside the game goes as the game starts.
-  EXPECT_EQ(Dialogs.PageHides, hides + 1);
+  // The window hears that a game started (and takes a page beside the game away).
+  EXPECT_EQ(Dialogs.Started, started + 1);
   EXPECT_EQ(Flow->CurrentPicture(), 1);
   EXPECT_EQ(Flow->SequenceIndex(), 1);
   EXPECT_TRUE(Running());

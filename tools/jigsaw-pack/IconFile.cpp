@@ -1,5 +1,6 @@
 #include "IconFile.h"
 
+#include "data/uLittleEndian.h"
 #include "gui/uBitmap32.h"
 #include "gui/uResizePicture.h"
 
@@ -10,12 +11,14 @@ namespace kvtools {
 namespace {
 
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
+  uint8_t bytes[2];
+  kv::StoreLE(static_cast<uint16_t>(v), bytes);
+  out.insert(out.end(), bytes, bytes + 2);
 }
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
+  uint8_t bytes[4];
+  kv::StoreLE(v, bytes);
+  out.insert(out.end(), bytes, bytes + 4);
 }
 
 // The image as an icon stores it: a BITMAPINFOHEADER of twice the height (colour rows, then the mask rows),
@@ -61,8 +64,9 @@ std::vector<uint8_t> MakeIcon(const kv::TDecodedPicture& picture) {
     for (int32_t x = 0; x < picture.Width; ++x)
       square.SetPixel(left + x, top + y, picture.Pixels[static_cast<std::size_t>(y) * picture.Width + x]);
 
+  const std::vector<int32_t> sides = IconSides(side);
   std::vector<std::vector<uint8_t>> images;
-  for (const int32_t s : IconSides(side)) {
+  for (const int32_t s : sides) {
     kv::TBitmap32 scaled;
     if (s == side)
       scaled = square;
@@ -75,7 +79,6 @@ std::vector<uint8_t> MakeIcon(const kv::TDecodedPicture& picture) {
   Put16(out, 1);
   Put16(out, static_cast<uint32_t>(images.size()));
   uint32_t offset = 6 + 16 * static_cast<uint32_t>(images.size());
-  const std::vector<int32_t> sides = IconSides(side);
   for (std::size_t i = 0; i < images.size(); ++i) {
     // A side of 256 is written as 0 in the directory's byte.
     out.push_back(static_cast<uint8_t>(sides[i] & 0xFF));
